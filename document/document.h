@@ -1,0 +1,61 @@
+// The attached document: its header values and the line-offset index, read
+// once from the document block, and every read of its text. The text itself
+// stays in the program file; only the index (entries 0 to 16000) and one text
+// window of at most 6000 bytes are held, so any line is found in one step and
+// a redraw costs one read.
+//
+// Positions: a file position counts from 1 (position = offset + 1).
+// lineIndex[i] is the file position of the first terminator byte after line
+// i; line i starts at lineIndex[i-1] + terminatorLength and holds
+// lineIndex[i] - lineIndex[i-1] - terminatorLength bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/result.h"
+
+namespace dolv {
+
+inline constexpr int kMaxLines = 16000;
+inline constexpr int kWindowBytes = 6000;
+inline constexpr int kWindowLead = 1000;  // bytes kept in front of the top line
+
+struct Document {
+  std::unique_ptr<RandomAccessFile> programFile;
+  std::string programPath;  // for messages
+  std::int16_t lineCount = 0;
+  std::int32_t longestLine = 0;
+  std::string terminator;  // 1 or 2 bytes
+  std::int16_t terminatorLength = 0;
+  std::int32_t textStart = 0;          // offset of the first text byte
+  std::vector<std::int32_t> lineIndex = std::vector<std::int32_t>(kMaxLines + 1, 0);
+
+  std::vector<std::uint8_t> textWindow;  // up to 6000 bytes of the program file
+  std::int32_t windowStart = 0;          // file position of textWindow[0]; 0 = nothing read
+};
+
+// File position of the first byte of line i (1 <= i <= lineCount).
+std::int32_t lineStart(const Document& doc, int line);
+// Bytes of line i without its terminator (may be 0 or less for a damaged index).
+std::int32_t lineLength(const Document& doc, int line);
+
+// Reads the window: windowStart = p - 1000 (at least 1), then up to 6000 bytes.
+void fetchTextWindow(Document& doc, std::int32_t position);
+// The line's bytes from window index r (1-based), as many as `length` asks and
+// the window holds; empty when r lies beyond the window's end.
+std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length);
+// Up to `count` bytes from file position p; fewer when the file ends sooner.
+std::string readStretch(const Document& doc, std::int64_t position, std::int64_t count);
+// Fills `buffer` from file position p; where the file ends first, the rest of
+// the buffer keeps what it held. Returns the number of bytes read.
+std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::string& buffer);
+
+// Bytes of document text: the file size minus textStart.
+std::int64_t documentLength(const Document& doc);
+
+}  // namespace dolv

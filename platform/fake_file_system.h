@@ -1,0 +1,51 @@
+// In-memory FileSystem for unit tests. Files live in a map by absolute path;
+// directories are implied by the files in them and can be added on their own.
+// Any path can be made to fail with a chosen reason. Writes become visible at
+// commit, as with the real atomic overwrite; paths under /dev/ are devices
+// whose bytes are recorded in `devices`.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace dolv {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  FakeFileSystem();
+
+  void addFile(const std::string& path, std::string content);
+  void addDirectory(const std::string& path);
+  // Every open of `path` (read or write) fails with `reason`.
+  void failOpen(const std::string& path, std::string reason);
+  // Writes to `path` fail with `reason` once `afterBytes` bytes were written.
+  void failWrite(const std::string& path, std::string reason, std::size_t afterBytes = 0);
+  // Changes the content of a file that may already be open (a file that
+  // shrinks or grows while it is read).
+  void replaceContent(const std::string& path, std::string content);
+
+  Result<std::unique_ptr<RandomAccessFile>> openRead(const std::string& path) override;
+  Result<std::vector<std::string>> readLines(const std::string& path) override;
+  Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) override;
+  bool fileExists(const std::string& path) override;
+  bool directoryExists(const std::string& path) override;
+  std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
+  std::string currentDirectory() override { return cwd; }
+
+  std::map<std::string, std::shared_ptr<std::string>> files;
+  std::set<std::string> directories;
+  std::map<std::string, std::string> devices;  // bytes written to each device
+  std::map<std::string, std::string> openFailures;
+  struct WriteFailure {
+    std::string reason;
+    std::size_t afterBytes = 0;
+  };
+  std::map<std::string, WriteFailure> writeFailures;
+  std::string cwd = "/";
+  int readsOpened = 0;  // openRead calls that succeeded
+};
+
+}  // namespace dolv

@@ -1,0 +1,139 @@
+#include "platform/fake_terminal.h"
+
+#include <stdexcept>
+
+namespace dolv {
+
+FakeTerminal& FakeTerminal::key(std::string keyString) {
+  script_.push_back({Event::Kind::Key, std::move(keyString)});
+  return *this;
+}
+
+FakeTerminal& FakeTerminal::ext(int scanCode) {
+  return key(std::string(1, '\0') + static_cast<char>(scanCode));
+}
+
+FakeTerminal& FakeTerminal::text(const std::string& chars) {
+  for (char c : chars) key(std::string(1, c));
+  return *this;
+}
+
+FakeTerminal& FakeTerminal::mousePress(int row, int column, bool right) {
+  script_.push_back({Event::Kind::Press, {}, row, column, right});
+  return *this;
+}
+
+FakeTerminal& FakeTerminal::mouseRelease(int row, int column, bool right) {
+  script_.push_back({Event::Kind::Release, {}, row, column, right});
+  return *this;
+}
+
+FakeTerminal& FakeTerminal::mouseMove(int row, int column) {
+  script_.push_back({Event::Kind::Move, {}, row, column});
+  return *this;
+}
+
+FakeTerminal& FakeTerminal::pause(double seconds) {
+  script_.push_back({Event::Kind::Pause, {}, 0, 0, false, seconds});
+  return *this;
+}
+
+std::string FakeTerminal::rowText(int row) const {
+  std::string text;
+  if (row < 1 || row > frameRows_) return text;
+  for (int c = 0; c < kScreenColumns; ++c) text += static_cast<char>(frame_[(row - 1) * kScreenColumns + c].character);
+  return text;
+}
+
+std::uint8_t FakeTerminal::attributeAt(int row, int column) const {
+  if (row < 1 || row > frameRows_ || column < 1 || column > kScreenColumns) return 0;
+  return frame_[(row - 1) * kScreenColumns + column - 1].attribute;
+}
+
+Result<void> FakeTerminal::enterFullScreen() {
+  if (!enterFailure.empty()) return fail(enterFailure);
+  fullScreen_ = true;
+  return {};
+}
+
+void FakeTerminal::present(const ScreenImage& image) {
+  ++presents;
+  frameRows_ = image.rows;
+  frame_.assign(image.cells, image.cells + image.rows * kScreenColumns);
+}
+
+void FakeTerminal::apply(const Event& event) {
+  int b = event.right ? 1 : 0;
+  switch (event.kind) {
+    case Event::Kind::Press:
+      held_[b] = true;
+      (event.right ? presses_.right : presses_.left)++;
+      cell_ = {event.row, event.column};
+      break;
+    case Event::Kind::Release:
+      held_[b] = false;
+      cell_ = {event.row, event.column};
+      break;
+    case Event::Kind::Move:
+      cell_ = {event.row, event.column};
+      break;
+    case Event::Kind::Pause:
+      system_.advance(event.seconds);
+      break;
+    case Event::Kind::Key:
+      break;
+  }
+}
+
+bool FakeTerminal::waitForInput(int timeoutMs) {
+  idlePolls_ = 0;
+  if (!script_.empty() && script_.front().kind == Event::Kind::Pause) {
+    double seconds = script_.front().seconds;
+    if (timeoutMs >= 0 && seconds > timeoutMs / 1000.0) {
+      // The wait ends first; the rest of the pause stays in the script.
+      script_.front().seconds -= timeoutMs / 1000.0;
+      system_.advance(timeoutMs / 1000.0);
+      return false;
+    }
+    system_.advance(seconds);
+    script_.pop_front();
+    return !script_.empty();
+  }
+  if (!script_.empty()) return true;
+  if (timeoutMs < 0) throw std::runtime_error("FakeTerminal: the script ran out while the program waits for a key");
+  system_.advance(timeoutMs / 1000.0);
+  return false;
+}
+
+std::string FakeTerminal::pollKey() {
+  while (!script_.empty()) {
+    Event& front = script_.front();
+    if (front.kind == Event::Kind::Pause) break;
+    if (front.kind == Event::Kind::Key) {
+      std::string k = front.keyString;
+      script_.pop_front();
+      held_[0] = held_[1] = false;  // any key clears a held button, as the real backend does
+      idlePolls_ = 0;
+      return k;
+    }
+    apply(front);
+    script_.pop_front();
+  }
+  if (++idlePolls_ > 1000000) throw std::runtime_error("FakeTerminal: polled a million times without waiting");
+  return {};
+}
+
+void FakeTerminal::flushKeys() {
+  while (!script_.empty() && script_.front().kind != Event::Kind::Pause) {
+    if (script_.front().kind != Event::Kind::Key) apply(script_.front());
+    script_.pop_front();
+  }
+}
+
+MousePresses FakeTerminal::mousePresses() {
+  MousePresses p = presses_;
+  presses_ = {};
+  return p;
+}
+
+}  // namespace dolv

@@ -1,0 +1,94 @@
+// Scripted Terminal for unit tests. The script is a queue of events: key
+// strings, mouse reports and pauses; waits consume pauses and advance the
+// FakeSystem clock, so no test sleeps. Every presented frame is kept, and
+// rowText/attributeAt read the last one. A wait without a time limit on an
+// empty script throws, so a test that forgot a key fails instead of hanging.
+// flushKeys discards the events up to the next pause: a key meant to arrive
+// after a flush (a prompt answered later) goes behind pause(0).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fake_system.h"
+#include "platform/terminal.h"
+
+namespace dolv {
+
+class FakeTerminal : public Terminal {
+ public:
+  explicit FakeTerminal(FakeSystem& system, int rows = 25, int columns = 80)
+      : system_(system), rows_(rows), columns_(columns) {}
+
+  // Script building.
+  FakeTerminal& key(std::string keyString);       // one key string ("\0H" for Up: use ext())
+  FakeTerminal& ext(int scanCode);                // NUL + scan code
+  FakeTerminal& text(const std::string& chars);   // one key per character
+  FakeTerminal& mousePress(int row, int column, bool right = false);
+  FakeTerminal& mouseRelease(int row, int column, bool right = false);
+  FakeTerminal& mouseMove(int row, int column);   // motion while held
+  FakeTerminal& pause(double seconds);            // time passes before the next event
+  bool scriptEmpty() const { return script_.empty(); }
+
+  // The last presented frame.
+  std::string rowText(int row) const;             // 80 code page 437 bytes
+  std::uint8_t attributeAt(int row, int column) const;
+  const std::vector<Cell>& lastFrame() const { return frame_; }
+  int lastFrameRows() const { return frameRows_; }
+
+  Result<void> enterFullScreen() override;
+  void leaveFullScreen() override { fullScreen_ = false; }
+  bool isFullScreen() override { return fullScreen_; }
+  void present(const ScreenImage& image) override;
+  bool waitForInput(int timeoutMs) override;
+  std::string pollKey() override;
+  void flushKeys() override;
+  void beep() override { ++beeps; }
+  int rows() override { return rows_; }
+  int columns() override { return columns_; }
+  int mouseButtonCount() override { return mouseButtons; }
+  MouseCell mouseCell() override { return cell_; }
+  bool mouseLeftHeld() override { return held_[0]; }
+  bool mouseRightHeld() override { return held_[1]; }
+  MousePresses mousePresses() override;
+  void mouseMoveTo(MouseCell cell) override { cell_ = cell; }
+  void mouseSetVisible(bool visible) override { pointerVisible = visible; }
+  void suspend() override { ++suspends; }
+  void resume() override { ++resumes; }
+  void writePlain(std::string_view cp437) override { plainOutput.append(cp437); }
+
+  void setSize(int rows, int columns) { rows_ = rows; columns_ = columns; }
+
+  int beeps = 0;
+  int presents = 0;
+  int suspends = 0;
+  int resumes = 0;
+  int mouseButtons = 0;  // 2 to act as a terminal with mouse reporting
+  bool pointerVisible = false;
+  std::string plainOutput;
+  std::string enterFailure;  // when set, enterFullScreen fails with it
+
+ private:
+  struct Event {
+    enum class Kind { Key, Press, Release, Move, Pause } kind;
+    std::string keyString;
+    int row = 0, column = 0;
+    bool right = false;
+    double seconds = 0;
+  };
+  void apply(const Event& event);
+
+  FakeSystem& system_;
+  int rows_, columns_;
+  std::deque<Event> script_;
+  std::vector<Cell> frame_;
+  int frameRows_ = 0;
+  bool fullScreen_ = false;
+  MouseCell cell_;
+  bool held_[2] = {false, false};
+  MousePresses presses_;
+  long idlePolls_ = 0;
+};
+
+}  // namespace dolv

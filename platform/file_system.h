@@ -1,0 +1,87 @@
+// Every file the viewer touches goes through FileSystem: the program file it
+// reads its document from, the init file, and the files and devices a copy
+// writes. Paths here are host paths (Unix, `/`-separated); the DOS-style names
+// users type are mapped onto them above this layer (config/file_spec), so the
+// mapping is the same for the real disk and for the in-memory fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace dolv {
+
+// A file opened read-only for byte access at any position. Reads never fail
+// past the end: they return fewer bytes (0 at or past the end).
+class RandomAccessFile {
+ public:
+  RandomAccessFile() = default;
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+  virtual ~RandomAccessFile() = default;
+
+  // Reads up to `count` bytes at byte `offset` (0-based) into `buffer`; returns
+  // how many were read. A read error is reported as a reason.
+  virtual Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+  // The file's size in bytes as it is now.
+  virtual std::uint64_t size() = 0;
+};
+
+// A destination being written. Nothing is final until commit(): an overwrite
+// writes a temporary file that commit renames over the target; an object
+// destroyed without a successful commit leaves the target as it was (the
+// temporary removed, an append truncated back).
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  virtual ~OutputFile() = default;
+
+  virtual Result<void> write(std::string_view bytes) = 0;
+  virtual Result<void> commit() = 0;
+};
+
+enum class OpenMode {
+  Overwrite,  // create, or replace an existing file atomically
+  Append,     // append, creating the file when it is missing
+};
+
+struct DirectoryEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+
+class FileSystem {
+ public:
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  virtual ~FileSystem() = default;
+
+  // Opens a file for byte reads; the reason names the path and the cause.
+  virtual Result<std::unique_ptr<RandomAccessFile>> openRead(const std::string& path) = 0;
+  // Reads a text file as lines (without their line ends; a final line without
+  // a line end counts; a CR before the LF is removed).
+  virtual Result<std::vector<std::string>> readLines(const std::string& path) = 0;
+  // Opens a destination for writing. Regular files follow `mode` (an
+  // overwrite is atomic and keeps the old permissions; a read-only file is
+  // refused); devices, FIFOs and other non-regular files are written directly.
+  virtual Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) = 0;
+
+  // True when the path names a regular file that can be opened for reading.
+  virtual bool fileExists(const std::string& path) = 0;
+  // True when the path names a directory.
+  virtual bool directoryExists(const std::string& path) = 0;
+  // The entries of a directory (without "." and ".."); empty on an error.
+  virtual std::vector<DirectoryEntry> listDirectory(const std::string& path) = 0;
+  // The working directory as an absolute host path ("/" for the root).
+  virtual std::string currentDirectory() = 0;
+};
+
+}  // namespace dolv

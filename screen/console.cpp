@@ -1,0 +1,336 @@
+#include "screen/console.h"
+
+#include <algorithm>
+
+namespace dolv {
+namespace {
+
+constexpr int kTabWidth = 8;
+// Long enough for any prompt answer; keeps an entry from running off its rows.
+constexpr std::size_t kMaxEntry = 200;
+
+}  // namespace
+
+std::uint8_t makeAttribute(int foreground, int background) {
+  int attribute = (foreground & 15) | ((background & 15) << 4);
+  if (foreground & 16) attribute |= 128;
+  return static_cast<std::uint8_t>(attribute & 0xFF);
+}
+
+Colours splitAttribute(std::uint8_t attribute) {
+  Colours c;
+  c.foreground = (attribute & 15) + ((attribute & 128) ? 16 : 0);
+  c.background = (attribute >> 4) & 7;
+  return c;
+}
+
+Console::Console(Terminal& terminal, System& system)
+    : terminal_(terminal), system_(system), cells_(kMaxScreenRows * kScreenColumns) {}
+
+Result<void> Console::enterFullScreen() {
+  if (fullScreen_) return {};
+  auto entered = terminal_.enterFullScreen();
+  if (entered) {
+    fullScreen_ = true;
+    dirty_ = true;
+  }
+  return entered;
+}
+
+void Console::leaveFullScreen() {
+  if (!fullScreen_) return;
+  present();
+  terminal_.leaveFullScreen();
+  fullScreen_ = false;
+}
+
+void Console::writeCells(std::string_view text, int row, int column, std::uint8_t attribute, bool /*waitForRetrace*/) {
+  long start = static_cast<long>(row - 1) * kScreenColumns + (column - 1);
+  long end = static_cast<long>(rows_) * kScreenColumns;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    long index = start + static_cast<long>(i);
+    if (index < 0) continue;
+    if (index >= end) break;
+    cells_[index] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+  }
+  if (!text.empty()) dirty_ = true;
+}
+
+Cell Console::readCell(int row, int column) const {
+  if (row < 1 || row > rows_ || column < 1 || column > kScreenColumns) return Cell{};
+  return cells_[(row - 1) * kScreenColumns + (column - 1)];
+}
+
+void Console::setColours(int foreground, int background) { colours_ = Colours{foreground, background}; }
+
+void Console::clearScreen() {
+  Cell blank{' ', currentAttribute()};
+  std::fill(cells_.begin(), cells_.begin() + (rows_ - 1) * kScreenColumns, blank);
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  wrapPending_ = false;
+  dirty_ = true;
+}
+
+void Console::clearToEndOfRow() {
+  std::uint8_t attribute = cell(cursorRow_, cursorColumn_).attribute;
+  for (int c = cursorColumn_; c <= kScreenColumns; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
+  dirty_ = true;
+  if (!fullScreen_ && cursorColumn_ == 1) {
+    // Plain mode: blank the line the terminal's cursor is on and return to
+    // its start (used by the more pause to take its prompt away).
+    emitPlain(std::string(kScreenColumns - 1, ' ') + "\r");
+  }
+}
+
+void Console::moveCursor(int row, int column) {
+  row = std::clamp(row, 1, rows_);
+  column = std::clamp(column, 1, kScreenColumns);
+  if (!fullScreen_ && row == cursorRow_ && column == 1 && (cursorColumn_ != 1 || wrapPending_)) emitPlain("\r");
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  wrapPending_ = false;
+}
+
+void Console::scrollUp() {
+  auto first = cells_.begin();
+  auto areaEnd = cells_.begin() + (rows_ - 1) * kScreenColumns;
+  std::move(first + kScreenColumns, areaEnd, first);
+  std::fill(areaEnd - kScreenColumns, areaEnd, Cell{' ', currentAttribute()});
+  dirty_ = true;
+}
+
+void Console::newLine() {
+  if (cursorRow_ >= rows_ - 1) {
+    scrollUp();
+    cursorRow_ = rows_ - 1;
+  } else {
+    ++cursorRow_;
+  }
+  cursorColumn_ = 1;
+  wrapPending_ = false;
+  emitPlain("\n");
+}
+
+void Console::putGlyph(std::uint8_t character) {
+  if (wrapPending_) newLine();
+  cell(cursorRow_, cursorColumn_) = Cell{character, currentAttribute()};
+  dirty_ = true;
+  emitPlain(std::string_view(reinterpret_cast<const char*>(&character), 1));
+  if (cursorColumn_ < kScreenColumns) {
+    ++cursorColumn_;
+  } else if (cursorRow_ == rows_) {
+    wrapPending_ = true;  // the last row never scrolls by being filled
+  } else {
+    newLine();
+  }
+}
+
+void Console::printText(std::string_view text, bool lineBreak) {
+  for (unsigned char c : text) {
+    switch (c) {
+      case 7:
+        beep();
+        break;
+      case 9:
+        do {
+          putGlyph(' ');
+        } while ((cursorColumn_ - 1) % kTabWidth != 0 && !wrapPending_);
+        break;
+      case 10:
+      case 13:
+        newLine();
+        break;
+      case 11:
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+        wrapPending_ = false;
+        break;
+      case 12:
+        clearScreen();
+        break;
+      case 28:
+        cursorColumn_ = std::min(cursorColumn_ + 1, kScreenColumns);
+        wrapPending_ = false;
+        break;
+      case 29:
+        cursorColumn_ = std::max(cursorColumn_ - 1, 1);
+        wrapPending_ = false;
+        break;
+      case 30:
+        cursorRow_ = std::max(cursorRow_ - 1, 1);
+        wrapPending_ = false;
+        break;
+      case 31:
+        cursorRow_ = std::min(cursorRow_ + 1, std::max(rows_ - 1, 1));
+        wrapPending_ = false;
+        break;
+      default:
+        putGlyph(c);
+        break;
+    }
+  }
+  if (lineBreak) newLine();
+}
+
+void Console::printNumber(std::int64_t number, bool lineBreak) {
+  std::string text = number < 0 ? "-" : " ";
+  // Built from the magnitude digit by digit, so the most negative value prints too.
+  std::string digits;
+  std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  printText(text + digits + " ", lineBreak);
+}
+
+void Console::printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < printTemplate.size();) {
+    char t = printTemplate[i];
+    if (t == '\\') {
+      std::size_t close = printTemplate.find('\\', i + 1);
+      if (close != std::string_view::npos) {
+        std::size_t width = close - i + 1;
+        std::string value;
+        if (next < values.size()) {
+          const FormatValue& v = values[next++];
+          value = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+                                                         : std::to_string(std::get<std::int64_t>(v));
+        }
+        value.resize(width, ' ');
+        out += value;
+        i = close + 1;
+        continue;
+      }
+    } else if (t == '#') {
+      std::size_t end = i;
+      while (end < printTemplate.size() && printTemplate[end] == '#') ++end;
+      std::size_t width = end - i;
+      std::string value;
+      if (next < values.size()) {
+        const FormatValue& v = values[next++];
+        value = std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
+                                                        : std::get<std::string>(v);
+      }
+      // A number wider than its field is shown whole; the row cut below keeps
+      // the line within the screen.
+      if (value.size() < width) value.insert(0, width - value.size(), ' ');
+      out += value;
+      i = end;
+      continue;
+    }
+    out += t;
+    ++i;
+  }
+  std::size_t room = static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1);
+  if (wrapPending_) room = 0;
+  if (out.size() > room) out.resize(room);
+  printText(out, false);
+}
+
+std::string Console::readLine() {
+  std::string line;
+  cursorVisible_ = true;
+  dirty_ = true;
+  while (true) {
+    std::string key = pollKey();
+    if (key.empty()) {
+      waitForInput(-1);
+      continue;
+    }
+    if (key.size() != 1) continue;  // extended keys do not edit the entry
+    unsigned char c = static_cast<unsigned char>(key[0]);
+    if (c == 13) break;
+    if (c == 27) {
+      line = "\x1b";
+      break;
+    }
+    if (c == 8) {
+      if (line.empty()) continue;
+      line.pop_back();
+      if (wrapPending_) {
+        wrapPending_ = false;
+      } else if (cursorColumn_ > 1) {
+        --cursorColumn_;
+      } else if (cursorRow_ > 1) {
+        --cursorRow_;
+        cursorColumn_ = kScreenColumns;
+      }
+      cell(cursorRow_, cursorColumn_) = Cell{' ', currentAttribute()};
+      dirty_ = true;
+      continue;
+    }
+    if (c < 32) continue;
+    if (line.size() >= kMaxEntry) {
+      beep();
+      continue;
+    }
+    line += static_cast<char>(c);
+    putGlyph(c);
+  }
+  cursorVisible_ = false;
+  dirty_ = true;
+  return line;
+}
+
+std::string Console::pollKey() {
+  present();
+  return terminal_.pollKey();
+}
+
+bool Console::waitForInput(int timeoutMs) {
+  present();
+  return terminal_.waitForInput(timeoutMs);
+}
+
+void Console::flushKeys() { terminal_.flushKeys(); }
+
+void Console::beep() { terminal_.beep(); }
+
+double Console::secondsSinceMidnight() { return system_.secondsSinceMidnight(); }
+
+void Console::pause(int seconds) {
+  double start = secondsSinceMidnight();
+  while (true) {
+    if (!pollKey().empty()) return;
+    double elapsed = secondsSinceMidnight() - start;
+    if (elapsed < 0) elapsed += 86400.0;  // the clock restarts at midnight
+    double left = seconds - elapsed;
+    if (left <= 0) return;
+    waitForInput(static_cast<int>(left * 1000.0 + 0.5));
+  }
+}
+
+bool Console::vgaPresent() { return terminal_.rows() >= 50; }
+
+bool Console::egaPresent() { return terminal_.rows() >= 43; }
+
+void Console::setScreenRows(int rows) {
+  if (rows != 25 && rows != 43 && rows != 50) return;
+  rows_ = rows;
+  std::fill(cells_.begin(), cells_.end(), Cell{});
+  cursorRow_ = std::min(cursorRow_, rows_);
+  wrapPending_ = false;
+  dirty_ = true;
+}
+
+void Console::present() {
+  if (!fullScreen_ || !dirty_) return;
+  ScreenImage image;
+  image.rows = rows_;
+  image.cells = cells_.data();
+  image.cursorRow = cursorRow_;
+  image.cursorColumn = cursorColumn_;
+  image.cursorVisible = cursorVisible_;
+  terminal_.present(image);
+  dirty_ = false;
+}
+
+void Console::emitPlain(std::string_view text) {
+  if (!fullScreen_) terminal_.writePlain(text);
+}
+
+}  // namespace dolv

@@ -1,0 +1,135 @@
+// The console: an 80 x R screen of character cells (R = 25, 43 or 50) with a
+// cursor and current colours, written two ways that share the same cells:
+// direct cell writes with an explicit attribute (the document text, row 1,
+// highlights) and printing at the cursor in the current colours (status line,
+// prompts, messages). The model is the truth; the terminal sees it only when
+// the program is about to wait for input, so a redraw costs one present.
+//
+// Before full-screen mode the console is in plain mode: printing also goes
+// out as plain lines (so start-up messages and the usage screen stay readable
+// after the program ends) and clearing the screen shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/system.h"
+#include "platform/terminal.h"
+
+namespace dolv {
+
+struct Colours {
+  int foreground = 7;  // 0-31; 16-31 are 0-15 blinking
+  int background = 0;  // 0-7
+  bool operator==(const Colours&) const = default;
+};
+
+// (foreground AND 15) OR (background AND 15) << 4, OR 128 when foreground has 16.
+std::uint8_t makeAttribute(int foreground, int background);
+// Foreground = low four bits, plus 16 when bit 7 is set; background = bits 4-6.
+Colours splitAttribute(std::uint8_t attribute);
+
+// A value for printFormatted: text for a text field, a number for a number field.
+using FormatValue = std::variant<std::string, std::int64_t>;
+
+class Console {
+ public:
+  Console(Terminal& terminal, System& system);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Terminal& terminal() { return terminal_; }
+  System& system() { return system_; }
+
+  // Plain mode until enterFullScreen succeeds; leaveFullScreen goes back.
+  Result<void> enterFullScreen();
+  void leaveFullScreen();
+  bool fullScreen() const { return fullScreen_; }
+
+  int rows() const { return rows_; }
+
+  // Direct cell writes: byte i goes to cell (row-1)*80 + (column-1) + i,
+  // running on into the next row; nothing is written outside the screen. The
+  // cursor does not move. `waitForRetrace` has no effect on a terminal.
+  void writeCells(std::string_view text, int row, int column, std::uint8_t attribute, bool waitForRetrace);
+  Cell readCell(int row, int column) const;
+
+  void setColours(int foreground, int background);
+  Colours colours() const { return colours_; }
+  // Rows 1 to R-1 blank in the current colours; cursor to row 1, column 1.
+  void clearScreen();
+  // Blanks from the cursor to column 80 in the attribute of the cell under the cursor.
+  void clearToEndOfRow();
+  void moveCursor(int row, int column);
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+
+  // Prints at the cursor in the current colours, with the control characters
+  // and scrolling rules of the console (rows 1 to R-1 scroll, the last row
+  // never does; 80 characters written on the last row scroll nothing).
+  void printText(std::string_view text, bool lineBreak);
+  // The number in decimal, after a minus sign or a blank, then one blank.
+  void printNumber(std::int64_t number, bool lineBreak);
+  // Prints `values` through a print template: a run from one backslash to the
+  // next is a text field as wide as the run (left-aligned, cut or padded), a
+  // run of '#' a number field (right-aligned). Other characters are written
+  // unchanged. Nothing is written past column 80 of the row it starts on, so
+  // a value too wide for its field never wraps or scrolls.
+  void printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values);
+
+  // Reads a line at the cursor: typed characters are echoed in the current
+  // colours, Backspace removes the last one, Enter ends it. Esc returns the
+  // single character 27.
+  std::string readLine();
+
+  // One key string without waiting (the model is presented first).
+  std::string pollKey();
+  // Presents the model and blocks until input arrives or `timeoutMs` passes
+  // (-1: no limit). Returns true when input is waiting.
+  bool waitForInput(int timeoutMs);
+  void flushKeys();
+  void beep();
+  // Waits `seconds`, or less when a key is pressed (the key is used up).
+  void pause(int seconds);
+  double secondsSinceMidnight();
+
+  bool vgaPresent();
+  bool egaPresent();
+  // Switches the model to 25, 43 or 50 rows, blank.
+  void setScreenRows(int rows);
+  // Replacement glyphs cannot be loaded into a terminal, so there is nothing to restore.
+  void restoreStandardFont() {}
+
+  // Hands the model to the terminal (full-screen mode only).
+  void present();
+  // Shows the cursor while a line is read.
+  void setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    dirty_ = true;
+  }
+
+ private:
+  Cell& cell(int row, int column) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+  std::uint8_t currentAttribute() const { return makeAttribute(colours_.foreground, colours_.background); }
+  void putGlyph(std::uint8_t character);
+  void newLine();
+  void scrollUp();
+  void emitPlain(std::string_view text);
+
+  Terminal& terminal_;
+  System& system_;
+  bool fullScreen_ = false;
+  int rows_ = 25;
+  std::vector<Cell> cells_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool wrapPending_ = false;  // the last row was written up to column 80
+  bool cursorVisible_ = false;
+  bool dirty_ = true;  // the model changed since the last present
+  Colours colours_;
+};
+
+}  // namespace dolv

@@ -1,0 +1,67 @@
+// The records the screen is drawn from. They are plain data owned by the
+// Viewer; the command loop, search and marking change them, and redrawScreen
+// rebuilds the whole screen from them after every command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dolv {
+
+struct ViewState {
+  std::int16_t topLine = 1;     // document line on the first text row (screen row 2)
+  std::int16_t leftColumn = 1;  // document column in screen column 1
+  std::int16_t pageLines = 20;  // screen rows minus 5: 20, 38 or 45
+  std::int16_t rulerOn = 0;
+  std::int16_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
+  std::string rulerLine;        // 80 characters
+  std::string rulerTemplate;    // 89 characters, built once at set-up
+};
+
+struct SearchState {
+  std::string searchText;  // as typed, or case-folded for a case-insensitive search
+  std::int16_t ignoreCase = 0;  // -1 when the last search ignores case
+  std::int32_t foundPosition = 0;  // document position of the last hit
+  std::int16_t foundLine = 0;
+  std::int16_t foundColumn = 0;
+};
+
+struct MarkRange {
+  std::int16_t markTop = 0;  // both 0 when nothing is marked
+  std::int16_t markBottom = 0;
+};
+
+// The run-wide values of the run sequence.
+struct RunValues {
+  std::string documentName;
+  std::string keyHintLine;     // 80 characters: key hints or the mouse button bar
+  std::string statusTemplate;  // print template of the status line
+  std::string messageField;    // a backslash, 78 blanks, a backslash
+  int startForeground = 7;
+  int startBackground = 0;
+  std::string glyphTrailer;  // stays empty on a terminal
+  std::int16_t mouseButtons = 0;
+  // A row that the last operation left a message on (the search's
+  // not-found line on row 2, a copy's progress on the status row); the next
+  // redraw keeps that row as it is, so the message is seen until the next
+  // key. 0 = none. The redraw clears it.
+  int keepRow = 0;
+};
+
+// One colour entry: foreground 0-15, background 0-7 and the derived attribute.
+struct ColourEntry {
+  int foreground = 7;
+  int background = 0;
+  std::uint8_t attribute = 0x07;
+};
+
+// Entries 1 to 5: regular text, status line, marked text, found text, spare.
+struct ColourTable {
+  ColourEntry entry[6];  // index 0 unused, so entry[k] is entry k
+  const ColourEntry& regular() const { return entry[1]; }
+  const ColourEntry& status() const { return entry[2]; }
+  const ColourEntry& marked() const { return entry[3]; }
+  const ColourEntry& found() const { return entry[4]; }
+};
+
+}  // namespace dolv
