@@ -1,0 +1,17 @@
+// Letter-case folding for case-insensitive search, dialog keys and file
+// specifications: a-z to A-Z, and the lower-case letters of code page 850
+// above 127 to their capitals. Every other byte is left as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dolv {
+
+std::uint8_t foldByte(std::uint8_t byte);
+std::string foldCase(std::string_view text);
+// Folds in place.
+void foldInPlace(std::string& text);
+
+}  // namespace dolv

@@ -1,0 +1,27 @@
+#include "screen/wait_for_key.h"
+
+#include "screen/mouse.h"
+
+namespace dolv {
+
+std::string waitForKey(Console& console, int tenths, int mouseButtons) {
+  console.flushKeys();
+  double start = console.secondsSinceMidnight();
+  double limit = tenths == 0 ? 6000.0 : tenths / 10.0;
+  if (mouseButtons != 0) mousePresses(console);  // only presses made from now on count
+  std::string key = console.pollKey();
+  while (key.empty()) {
+    double elapsed = console.secondsSinceMidnight() - start;
+    if (elapsed < 0) elapsed += 86400.0;
+    if (elapsed >= limit) return {};
+    console.waitForInput(static_cast<int>((limit - elapsed) * 1000.0) + 1);
+    key = console.pollKey();
+    if (key.empty() && mouseButtons != 0) {
+      MousePresses p = mousePresses(console);
+      if (p.left + p.right != 0) key = "X";
+    }
+  }
+  return key;
+}
+
+}  // namespace dolv
