@@ -179,10 +179,11 @@ void Console::printNumber(std::int64_t number, bool lineBreak) {
   std::string digits;
   std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    digits += static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  printText(text + digits + " ", lineBreak);
+  text.append(digits.rbegin(), digits.rend());
+  printText(text + " ", lineBreak);
 }
 
 void Console::printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values) {
