@@ -1,0 +1,201 @@
+#include "screen/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_terminal.h"
+
+namespace dolv {
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  FakeSystem system;
+  FakeTerminal terminal{system};
+  Console console{terminal, system};
+
+  std::string row(int r) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(console.readCell(r, c).character);
+    return text;
+  }
+  static std::string padded(std::string s) {
+    s.resize(80, ' ');
+    return s;
+  }
+};
+
+TEST(Attribute, MakeAndSplit) {
+  EXPECT_EQ(makeAttribute(15, 1), 31);
+  EXPECT_EQ(makeAttribute(14, 3), 62);
+  EXPECT_EQ(makeAttribute(20, 0), 132);
+  EXPECT_EQ(splitAttribute(132), (Colours{20, 0}));
+  EXPECT_EQ(splitAttribute(31), (Colours{15, 1}));
+}
+
+TEST_F(ConsoleTest, WriteCellsRunsOnIntoTheNextRowAndNeverLeavesTheScreen) {
+  console.writeCells("abc", 5, 79, 31, false);
+  EXPECT_EQ(console.readCell(5, 79).character, 'a');
+  EXPECT_EQ(console.readCell(5, 80).character, 'b');
+  EXPECT_EQ(console.readCell(6, 1), (Cell{'c', 31}));
+  console.writeCells("", 1, 1, 31, false);
+  EXPECT_EQ(console.readCell(1, 1), Cell{});
+  console.writeCells("xyz", 25, 79, 31, false);  // the third byte would lie past the screen
+  EXPECT_EQ(console.readCell(25, 80).character, 'y');
+  EXPECT_EQ(console.cursorRow(), 1);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, ClearScreenKeepsTheLastRow) {
+  console.writeCells(std::string(80, 'S'), 25, 1, 31, false);
+  console.setColours(15, 1);
+  console.clearScreen();
+  EXPECT_EQ(row(25), std::string(80, 'S'));
+  EXPECT_EQ(console.readCell(24, 80), (Cell{' ', 31}));
+  EXPECT_EQ(console.cursorRow(), 1);
+}
+
+TEST_F(ConsoleTest, ClearToEndOfRowUsesTheAttributeUnderTheCursor) {
+  console.writeCells("abcdef", 3, 1, 31, false);
+  console.setColours(14, 3);
+  console.moveCursor(3, 1);
+  console.clearToEndOfRow();
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(console.readCell(3, c), (Cell{' ', 31}));
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, EightyCharactersOnTheLastRowScrollNothing) {
+  console.writeCells("top", 1, 1, 7, false);
+  console.moveCursor(25, 1);
+  console.printText(std::string(80, 'z'), false);
+  EXPECT_EQ(row(1), padded("top"));
+  EXPECT_EQ(row(25), std::string(80, 'z'));
+}
+
+TEST_F(ConsoleTest, LineBreakOnTheLastRowScrollsTheAreaAboveIt) {
+  console.writeCells("first", 1, 1, 7, false);
+  console.writeCells("second", 2, 1, 7, false);
+  console.writeCells("status", 25, 1, 7, false);
+  console.moveCursor(25, 1);
+  console.printText("", true);
+  EXPECT_EQ(row(1), padded("second"));
+  EXPECT_EQ(row(24), padded(""));
+  EXPECT_EQ(row(25), padded("status"));
+  EXPECT_EQ(console.cursorRow(), 24);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, ControlCharacters) {
+  const struct {
+    const char* name;
+    std::string text;
+    int row, column;
+    std::string row1;
+  } cases[] = {
+      {"tab to column 9", "ab\tc", 1, 10, padded("ab      c")},
+      {"tab at a stop moves a whole stop", "12345678\tx", 1, 18, padded("12345678        x")},
+      {"bell writes nothing", "a\ab", 1, 3, padded("ab")},
+      {"line feed", "a\nb", 2, 2, padded("a")},
+      {"return", "a\rb", 2, 2, padded("a")},
+      {"home", "abc\x0b" "X", 1, 2, padded("Xbc")},
+      {"right, left", "ab\x1c\x1c" "c\x1d\x1d" "d", 1, 5, padded("ab dc")},
+      {"up stops at row 1", "\x1e\x1e" "a", 1, 2, padded("a")},
+      {"backspace and escape are glyphs", "\x08\x1b", 1, 3, padded("\x08\x1b")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.setColours(7, 0);
+    console.clearScreen();
+    console.printText(c.text, false);
+    EXPECT_EQ(console.cursorRow(), c.row);
+    EXPECT_EQ(console.cursorColumn(), c.column);
+    EXPECT_EQ(row(1), c.row1);
+  }
+}
+
+TEST_F(ConsoleTest, FormFeedClearsAndDownStopsAboveTheLastRow) {
+  console.printText("junk\x0c", false);
+  EXPECT_EQ(row(1), padded(""));
+  for (int i = 0; i < 30; ++i) console.printText("\x1f", false);
+  EXPECT_EQ(console.cursorRow(), 24);
+}
+
+TEST_F(ConsoleTest, PrintNumber) {
+  console.printNumber(1234, false);
+  console.printNumber(-5, false);
+  console.printNumber(INT64_MIN, false);
+  EXPECT_EQ(row(1).substr(0, 33), " 1234 -5 -9223372036854775808    ");
+}
+
+TEST_F(ConsoleTest, PrintFormattedFillsFieldsAndNeverLeavesItsRow) {
+  console.moveCursor(25, 1);
+  console.printFormatted("==\\      \\ Line #####:##### Col ####:####===",
+                         {std::string("A long title"), std::int64_t{1}, std::int64_t{10}, std::int64_t{1},
+                          std::int64_t{79}});
+  EXPECT_EQ(row(25), padded("==A long t Line     1:   10 Col    1:  79==="));
+
+  // A value too wide for its field is shown whole; the row is cut at column 80.
+  console.clearScreen();
+  console.moveCursor(25, 1);
+  std::string wide = "==\\" + std::string(60, ' ') + "\\ Col ####:####===";
+  console.printFormatted(wide, {std::string("t"), std::int64_t{1}, std::int64_t{123456}});
+  EXPECT_EQ(row(25), padded("==t" + std::string(61, ' ') + " Col    1:123456"));
+  EXPECT_EQ(row(24), padded(""));
+  EXPECT_EQ(row(1), padded(""));
+}
+
+TEST_F(ConsoleTest, ReadLineEditsAndEnds) {
+  terminal.text("abx").key("\x08").text("c\r");
+  console.moveCursor(2, 1);
+  console.printText("Q? ", false);
+  EXPECT_EQ(console.readLine(), "abc");
+  EXPECT_EQ(row(2), padded("Q? abc"));
+
+  terminal.text("zz").key("\x1b");
+  EXPECT_EQ(console.readLine(), "\x1b");
+  terminal.ext(72).text("\r");  // extended keys do not enter the line
+  EXPECT_EQ(console.readLine(), "");
+}
+
+TEST_F(ConsoleTest, PlainModeWritesLinesAndClearsNothing) {
+  console.printText("Hello", true);
+  console.printText("\x0cWorld\x01", false);
+  EXPECT_EQ(terminal.plainOutput, "Hello\nWorld\x01");
+  EXPECT_EQ(terminal.presents, 0);
+}
+
+TEST_F(ConsoleTest, PresentsOnlyInFullScreenAndOnlyWhenChanged) {
+  ASSERT_TRUE(console.enterFullScreen().ok());
+  terminal.text("ab");
+  console.writeCells("x", 1, 1, 7, false);
+  console.pollKey();
+  console.pollKey();
+  EXPECT_EQ(terminal.presents, 1);
+  EXPECT_EQ(terminal.rowText(1)[0], 'x');
+}
+
+TEST_F(ConsoleTest, PauseEndsOnAKeyOrWhenTheTimeIsUp) {
+  double start = system.clock;
+  console.pause(5);
+  EXPECT_NEAR(system.clock - start, 5.0, 0.01);
+  terminal.pause(1).text("k");
+  start = system.clock;
+  console.pause(5);
+  EXPECT_NEAR(system.clock - start, 1.0, 0.01);
+  EXPECT_TRUE(terminal.scriptEmpty());
+}
+
+TEST_F(ConsoleTest, ScreenRowsFollowTheTerminal) {
+  EXPECT_FALSE(console.egaPresent());
+  terminal.setSize(43, 80);
+  EXPECT_TRUE(console.egaPresent());
+  EXPECT_FALSE(console.vgaPresent());
+  terminal.setSize(60, 100);
+  EXPECT_TRUE(console.vgaPresent());
+  console.setScreenRows(50);
+  EXPECT_EQ(console.rows(), 50);
+  console.moveCursor(50, 1);
+  console.printText(std::string(80, 'q'), false);
+  EXPECT_EQ(console.readCell(50, 80).character, 'q');
+}
+
+}  // namespace
+}  // namespace dolv
