@@ -331,7 +331,12 @@ void Console::present() {
 }
 
 void Console::emitPlain(std::string_view text) {
-  if (!fullScreen_) terminal_.writePlain(text);
+  if (fullScreen_) return;
+  if (plainSink_) {
+    plainSink_->append(text);
+  } else {
+    terminal_.writePlain(text);
+  }
 }
 
 }  // namespace dolv

@@ -105,6 +105,10 @@ class Console {
 
   // Hands the model to the terminal (full-screen mode only).
   void present();
+  // Plain-mode output goes to `sink` instead of the terminal while it is set
+  // (nullptr: to the terminal again).
+  void capturePlain(std::string* sink) { plainSink_ = sink; }
+
   // Shows the cursor while a line is read.
   void setCursorVisible(bool visible) {
     cursorVisible_ = visible;
@@ -129,6 +133,7 @@ class Console {
   bool wrapPending_ = false;  // the last row was written up to column 80
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
+  std::string* plainSink_ = nullptr;
   Colours colours_;
 };
 

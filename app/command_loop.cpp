@@ -1,0 +1,241 @@
+#include "app/command_loop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/draw.h"
+#include "app/shell.h"
+#include "ops/copy.h"
+#include "ops/help.h"
+#include "ops/marks.h"
+#include "ops/search.h"
+#include "screen/button_bar.h"
+#include "screen/mouse.h"
+#include "screen/screen_size.h"
+
+namespace dolv {
+namespace {
+
+constexpr std::int32_t kMaxColumn = 32767;  // leftColumn is 16-bit
+
+std::int16_t clampColumn(std::int64_t column) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(column, 1, kMaxColumn));
+}
+
+void lineNumberPrompt(Viewer& v, char key) {
+  Console& c = v.console;
+  const ColourEntry& status = v.settings.colours.status();
+  c.setColours(status.foreground, status.background);
+  c.moveCursor(2, 1);
+  c.clearToEndOfRow();
+  c.printText(key == '+' || key == '-' ? "Number of lines? " : "Goto which line? ", false);
+  std::string entry = c.readLine();
+  if (entry.empty() || entry == "\x1b") return;
+  std::int64_t n = entryNumber(entry);
+  std::int64_t lineCount = v.document.lineCount;
+  if (key == '+') {
+    n = std::min<std::int64_t>(v.view.topLine + n, lineCount);
+  } else if (key == '-') {
+    n = std::max<std::int64_t>(v.view.topLine - n, 1);
+  }
+  if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int16_t>(n);
+}
+
+// Carries out one key code; returns false when the loop is to end.
+bool dispatch(Viewer& v, int code) {
+  ViewState& view = v.view;
+  const Document& doc = v.document;
+  const std::int32_t longest = doc.longestLine;
+  bool redraw = true;
+  switch (code) {
+    case -15:  // Shift-Tab
+      view.leftColumn = view.leftColumn >= 9 ? view.leftColumn - 8 : 1;
+      break;
+    case -18:  // Alt-E
+      toggleScreenSize(v.console, view);
+      break;
+    case -19:  // Alt-R
+      view.rulerOn = 1 - view.rulerOn;
+      break;
+    case -22:  // Alt-U
+      unmarkAll(v);
+      break;
+    case -25:  // Alt-P
+      copyDialog(v, "PRINT");
+      break;
+    case -32:  // Alt-D
+    case -46:  // Alt-C
+      copyDialog(v, "COPY");
+      break;
+    case -34:  // Alt-G
+    case -36:  // Alt-J
+      if (!v.settings.dosAccess) {
+        v.console.beep();
+        redraw = false;
+      } else {
+        runShell(v);
+      }
+      break;
+    case -48:  // Alt-B
+      markBottomLine(v);
+      break;
+    case -50:  // Alt-M
+      markTopLine(v);
+      break;
+    case -59:  // F1
+      showHelp(v);
+      break;
+    case -61:  // F3
+      searchDocument(v, v.search.searchText, v.search.foundPosition + 1, v.search.ignoreCase);
+      break;
+    case -67:  // F9
+      searchDocument(v, v.search.searchText, -(v.search.foundPosition + 1), v.search.ignoreCase);
+      break;
+    case -71:  // Home
+      view.topLine = 1;
+      break;
+    case -72:  // Up
+      if (view.topLine > 1) {
+        --view.topLine;
+      } else {
+        redraw = false;
+      }
+      break;
+    case -73:  // PgUp
+      view.topLine = view.topLine > view.pageLines ? view.topLine - view.pageLines : 1;
+      break;
+    case -75:  // Left
+      if (view.leftColumn > 1) {
+        --view.leftColumn;
+      } else {
+        redraw = false;
+      }
+      break;
+    case -77:  // Right
+      if (view.leftColumn <= static_cast<std::int64_t>(longest) - 80 && view.leftColumn < kMaxColumn) {
+        ++view.leftColumn;
+      } else {
+        redraw = false;
+      }
+      break;
+    case -79:  // End
+      view.topLine = static_cast<std::int16_t>(std::max(doc.lineCount - view.pageLines, 1));
+      break;
+    case -80:  // Down
+      if (view.topLine < doc.lineCount) {
+        ++view.topLine;
+      } else {
+        redraw = false;
+      }
+      break;
+    case -81:  // PgDn
+      if (view.topLine <= doc.lineCount - view.pageLines) {
+        view.topLine = static_cast<std::int16_t>(view.topLine + view.pageLines);
+      } else {
+        redraw = false;
+      }
+      break;
+    case -104:  // Alt-F1
+      showFreeMemory(v);
+      break;
+    case -115:  // Ctrl-Left
+      view.leftColumn = 1;
+      break;
+    case -116:  // Ctrl-Right
+      view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
+      break;
+    case -118:  // Ctrl-PgDn: a single document, so no next one
+    case -132:  // Ctrl-PgUp
+      redraw = false;
+      break;
+    case 6:   // Ctrl-F
+    case 16:  // Ctrl-P
+      ejectPage(v);
+      redraw = false;
+      break;
+    case 9:  // Tab
+      if (view.leftColumn + 8 > static_cast<std::int64_t>(longest) - 79) {
+        view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
+      } else {
+        view.leftColumn = clampColumn(view.leftColumn + 8);
+      }
+      break;
+    case 27:
+      return false;
+    case '#':
+    case '+':
+    case '-':
+    case 'G':
+    case 'g':
+      lineNumberPrompt(v, static_cast<char>(code));
+      break;
+    case '/':
+    case 'F':
+    case '\\':
+    case 'f':
+      promptSearch(v, static_cast<char>(code));
+      break;
+    default:
+      v.console.beep();
+      redraw = false;
+      break;
+  }
+  if (redraw) redrawScreen(v);
+  return true;
+}
+
+}  // namespace
+
+int keyCode(const std::string& keyString) {
+  if (keyString.size() == 2) return -static_cast<int>(static_cast<unsigned char>(keyString[1]));
+  if (keyString.size() == 1) return static_cast<unsigned char>(keyString[0]);
+  return 0;
+}
+
+std::int64_t entryNumber(const std::string& entry) {
+  std::size_t i = 0;
+  while (i < entry.size() && entry[i] == ' ') ++i;
+  std::string number;
+  if (i < entry.size() && (entry[i] == '+' || entry[i] == '-')) number += entry[i++];
+  bool digits = false;
+  while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i]))) {
+    number += entry[i++];
+    digits = true;
+  }
+  if (i < entry.size() && entry[i] == '.') {
+    number += entry[i++];
+    while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i]))) {
+      number += entry[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  // Far beyond any line number either way; the callers' range checks do the rest.
+  value = std::clamp(value, -1e9, 1e9);
+  return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+int runCommandLoop(Viewer& v) {
+  Console& c = v.console;
+  double lastMouseEvent = c.secondsSinceMidnight();
+  while (true) {
+    int code = keyCode(c.pollKey());
+    bool mouseInUse = v.run.mouseButtons > 0 && v.view.rulerOn == 0;
+    if (code == 0 && mouseInUse) code = mouseKey(c, lastMouseEvent);
+    if (code == 0) {
+      int timeout = -1;
+      if (mouseInUse && mouseButtonsDown(c).left != 0) {
+        double due = lastMouseEvent + kMouseRepeatSeconds - c.secondsSinceMidnight();
+        timeout = std::max(1, static_cast<int>(due * 1000.0) + 1);
+      }
+      c.waitForInput(timeout);
+      continue;
+    }
+    if (!dispatch(v, code)) return 0;
+  }
+}
+
+}  // namespace dolv

@@ -1,0 +1,282 @@
+#include "app/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "app/draw.h"
+#include "app/test_support.h"
+
+namespace dolv {
+namespace {
+
+constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79, kLeft = 75, kRight = 77;
+constexpr int kCtrlLeft = 115, kCtrlRight = 116, kShiftTab = 15, kAltR = 19, kAltE = 18, kAltG = 34;
+
+struct CommandLoopTest : ::testing::Test, TestViewer {
+  // Runs the loop over the scripted keys, ending with Esc.
+  void run() {
+    terminal.key("\x1b");
+    redrawScreen(viewer);
+    runCommandLoop(viewer);
+  }
+  ViewState& view = viewer.view;
+};
+
+TEST(KeyCode, FromKeyStrings) {
+  EXPECT_EQ(keyCode(std::string("\0;", 2)), -59);
+  EXPECT_EQ(keyCode("\x1b"), 27);
+  EXPECT_EQ(keyCode(""), 0);
+  EXPECT_EQ(keyCode(std::string("\0\x84", 2)), -132);
+}
+
+TEST(EntryNumber, ParsesAndRoundsHalvesToEven) {
+  const struct {
+    const char* entry;
+    std::int64_t number;
+  } cases[] = {
+      {"5", 5},       {"  12abc", 12}, {"2.5", 2},   {"3.5", 4},   {"-7", -7},   {"x", 0},
+      {"", 0},        {".5", 0},       {"1.5", 2},   {"+3", 3},    {"99999999999999999999", 1000000000},
+      {"0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(entryNumber(c.entry), c.number);
+  }
+}
+
+TEST_F(CommandLoopTest, VerticalMovementAtTheLimits) {
+  load(numberedLines(100));
+  const struct {
+    const char* name;
+    int start;
+    int scan;
+    int top;
+  } cases[] = {
+      {"End puts line 80 at the top", 1, kEnd, 80},   {"PgDn from 80 gives 100", 80, kPgDn, 100},
+      {"PgDn from 81 is refused", 81, kPgDn, 81},     {"PgUp from 15 gives 1", 15, kPgUp, 1},
+      {"Down stops at the last line", 100, kDown, 100}, {"Up stops at line 1", 1, kUp, 1},
+      {"Home", 57, kHome, 1},                          {"Down", 99, kDown, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.topLine = static_cast<std::int16_t>(c.start);
+    terminal.ext(c.scan);
+    run();
+    EXPECT_EQ(view.topLine, c.top);
+  }
+  EXPECT_EQ(terminal.beeps, 0);
+}
+
+TEST_F(CommandLoopTest, EndShowsTheLastLinesAndBlankRowsBelow) {
+  load(numberedLines(100));
+  terminal.ext(kEnd);
+  run();
+  EXPECT_EQ(row(2), "line 80");
+  EXPECT_EQ(row(22), "line 100");
+  EXPECT_EQ(row(23), "");
+  EXPECT_EQ(row(25).substr(48, 15), "Line    80:  10");
+}
+
+TEST_F(CommandLoopTest, RefusedCommandsAreQuietOthersRedraw) {
+  load(numberedLines(100));
+  terminal.ext(kUp);
+  run();
+  int afterUp = terminal.presents;
+  terminal.ext(kHome);
+  run();
+  EXPECT_GT(terminal.presents, afterUp);
+  EXPECT_EQ(terminal.beeps, 0);
+  terminal.key("z");
+  run();
+  EXPECT_EQ(terminal.beeps, 1);
+}
+
+TEST_F(CommandLoopTest, HorizontalMovementFollowsTheLongestLine) {
+  load({std::string(200, 'w'), "short"});
+  const struct {
+    const char* name;
+    int start;
+    std::string key;
+    int left;
+  } cases[] = {
+      {"Right stops at 121", 121, std::string("\0M", 2), 121},
+      {"Right moves below 121", 120, std::string("\0M", 2), 121},
+      {"Tab from 118 goes to 121", 118, "\t", 121},
+      {"Tab from 1 moves 8", 1, "\t", 9},
+      {"Ctrl-Right goes to 121", 1, std::string("\0t", 2), 121},
+      {"Ctrl-Left", 50, std::string("\0s", 2), 1},
+      {"Shift-Tab below 9 goes to 1", 5, std::string("\0\x0f", 2), 1},
+      {"Shift-Tab moves 8 left", 20, std::string("\0\x0f", 2), 12},
+      {"Left at 1 is refused", 1, std::string("\0K", 2), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.leftColumn = static_cast<std::int16_t>(c.start);
+    terminal.key(c.key);
+    run();
+    EXPECT_EQ(view.leftColumn, c.left);
+  }
+}
+
+TEST_F(CommandLoopTest, NarrowDocumentsNeverScrollSideways) {
+  load({std::string(79, 'n')});
+  for (int scan : {kRight, kCtrlRight}) terminal.ext(scan);
+  terminal.key("\t");
+  run();
+  EXPECT_EQ(view.leftColumn, 1);
+}
+
+TEST_F(CommandLoopTest, LineNumberPrompt) {
+  load(numberedLines(100));
+  const struct {
+    const char* name;
+    int start;
+    std::string keys;
+    int top;
+  } cases[] = {
+      {"plus", 10, "+5\r", 15},         {"minus below 1", 10, "-50\r", 1},  {"goto half to even", 10, "G2.5\r", 2},
+      {"goto 3.5", 10, "g3.5\r", 4},    {"goto 0", 10, "#0\r", 10},        {"goto a letter", 10, "Gx\r", 10},
+      {"goto past the end", 10, "G101\r", 10}, {"plus past the end", 90, "+50\r", 100},
+      {"Esc cancels", 10, "G5\x1b", 10}, {"huge entry", 10, "G99999999999\r", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.topLine = static_cast<std::int16_t>(c.start);
+    terminal.text(c.keys);
+    run();
+    EXPECT_EQ(view.topLine, c.top);
+  }
+}
+
+TEST_F(CommandLoopTest, PromptIsShownOnTheFirstTextRow) {
+  load(numberedLines(30));
+  terminal.text("G7");
+  redrawScreen(viewer);
+  EXPECT_THROW(runCommandLoop(viewer), std::runtime_error);  // the script ends while the prompt waits
+  EXPECT_EQ(terminal.rowText(2).substr(0, 19), "Goto which line? 7 ");
+}
+
+TEST_F(CommandLoopTest, RulerTogglesAndFollowsTheLeftColumn) {
+  load({std::string(300, 'r')});
+  terminal.ext(kAltR);
+  run();
+  std::string r1 = terminal.rowText(1);
+  EXPECT_EQ(static_cast<unsigned char>(r1[4]), 216);
+  EXPECT_EQ(r1.substr(8, 3), "1.0");
+  view.leftColumn = 95;
+  terminal.ext(kLeft).ext(kRight);
+  run();
+  r1 = terminal.rowText(1);
+  EXPECT_EQ(static_cast<unsigned char>(r1[0]), 216);
+  EXPECT_EQ(r1.substr(3, 4), "10.0");
+  terminal.ext(kAltR);
+  run();
+  EXPECT_EQ(terminal.rowText(1).substr(0, 8), "== Press");
+}
+
+TEST_F(CommandLoopTest, ScreenSizeToggleKeepsTheView) {
+  load(numberedLines(200));
+  terminal.setSize(50, 80);
+  view.topLine = 30;
+  terminal.ext(kAltE);
+  run();
+  EXPECT_EQ(view.pageLines, 45);
+  EXPECT_EQ(terminal.lastFrameRows(), 50);
+  EXPECT_EQ(row(49), "line 77");
+  terminal.ext(kPgDn);
+  run();
+  EXPECT_EQ(view.topLine, 75);
+  terminal.ext(kAltE).ext(kAltE).ext(kAltE);
+  run();
+  EXPECT_EQ(view.pageLines, 20);
+  EXPECT_EQ(terminal.lastFrameRows(), 25);
+  EXPECT_EQ(view.topLine, 75);
+}
+
+TEST_F(CommandLoopTest, ScreenSizeStaysOnASmallTerminal) {
+  load(numberedLines(200));
+  terminal.ext(kAltE);
+  run();
+  EXPECT_EQ(view.pageLines, 20);
+}
+
+TEST_F(CommandLoopTest, ShellIsRefusedWithoutDosAccess) {
+  load(numberedLines(10));
+  viewer.settings.dosAccess = false;
+  terminal.ext(kAltG).ext(36);
+  run();
+  EXPECT_EQ(terminal.beeps, 2);
+  EXPECT_EQ(system.shellsRun, 0);
+  viewer.settings.dosAccess = true;
+  view.topLine = 4;
+  terminal.ext(kAltG);
+  run();
+  EXPECT_EQ(system.shellsRun, 1);
+  EXPECT_EQ(terminal.suspends, 1);
+  EXPECT_EQ(terminal.resumes, 1);
+  EXPECT_EQ(view.topLine, 4);
+  EXPECT_EQ(row(2), "line 4");
+}
+
+TEST_F(CommandLoopTest, FreeMemoryReportEndsOnAKeyThatDoesNotAct) {
+  load(numberedLines(100));
+  terminal.ext(104).pause(0).ext(kDown);
+  run();
+  EXPECT_EQ(view.topLine, 1);
+  EXPECT_EQ(row(2), "line 1");
+}
+
+struct MouseTest : CommandLoopTest {
+  void SetUp() override {
+    terminal.mouseButtons = 2;
+    viewer.run.mouseButtons = 2;
+  }
+  void click(int row, int column) { terminal.mousePress(row, column).mouseRelease(row, column).pause(0.2); }
+};
+
+TEST_F(MouseTest, ButtonsActAsTheirKeys) {
+  load(numberedLines(100));
+  const struct {
+    const char* name;
+    int column;
+    int top;
+  } cases[] = {
+      {"PgDn", 52, 21}, {"the == at the start", 3, 1}, {"between two buttons", 13, 1},
+      {"Down arrow", 77, 2}, {"between two arrows", 72, 1}, {"the blank right of F3 acts as F3", 69, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.topLine = 1;
+    click(1, c.column);
+    run();
+    EXPECT_EQ(view.topLine, c.top);
+  }
+}
+
+TEST_F(MouseTest, TextRowsDoNothingAndARightClickLeaves) {
+  load(numberedLines(100));
+  click(5, 10);
+  terminal.mousePress(9, 9, true);
+  redrawScreen(viewer);
+  EXPECT_EQ(runCommandLoop(viewer), 0);
+  EXPECT_EQ(view.topLine, 1);
+}
+
+TEST_F(MouseTest, HeldButtonRepeatsEveryFifteenHundredths) {
+  load(numberedLines(1000));
+  terminal.mousePress(1, 52).pause(1.0).mouseRelease(1, 52).pause(0.5);
+  run();
+  // The press, then one step per 0.15 s for the second it was held.
+  EXPECT_GE(view.topLine, 1 + 20 * 6);
+  EXPECT_LE(view.topLine, 1 + 20 * 8);
+}
+
+TEST_F(MouseTest, RulerSuspendsTheButtons) {
+  load(numberedLines(100));
+  view.rulerOn = 1;
+  click(1, 52);
+  run();
+  EXPECT_EQ(view.topLine, 1);
+}
+
+}  // namespace
+}  // namespace dolv

@@ -1,0 +1,25 @@
+// Opening the attached document for a run: the program file, its block
+// chain and the document block, all checked before anything is shown, and
+// the pager path that writes the text out unchanged.
+#pragma once
+
+#include <string>
+
+#include "ops/viewer.h"
+#include "platform/result.h"
+
+namespace dolv {
+
+struct AttachedContent {
+  std::string logo;        // the logo block's content; empty when there is none
+  std::string glyphBlock;  // the glyph block as stored
+};
+
+// Opens the program file and reads its blocks into viewer.document. The
+// reason of a failure begins with the program's path.
+Result<void> openDocument(Viewer& viewer, AttachedContent& content);
+
+// Writes the document text to standard output unchanged; returns the exit status.
+int writeDocumentText(Viewer& viewer);
+
+}  // namespace dolv

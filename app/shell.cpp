@@ -1,0 +1,43 @@
+#include "app/shell.h"
+
+#include "screen/wait_for_key.h"
+
+namespace dolv {
+
+void runShell(Viewer& v) {
+  Console& c = v.console;
+  c.moveCursor(v.view.pageLines + 5, 1);
+  c.printText(kShellMessage, true);
+  c.present();
+  // The model's copy of the message is what a console would show; on a
+  // terminal the shell runs on the normal screen, so the line goes there.
+  v.terminal.suspend();
+  v.system.writeStdout(std::string(kShellMessage) + "\n");
+  Result<void> ran = v.system.runShell();
+  v.terminal.resume();
+  if (!ran) {
+    // A shell that cannot be started is reported and the viewer goes on.
+    std::string message = "Cannot run the command shell: " + ran.error();
+    message.resize(kScreenColumns, ' ');
+    c.beep();
+    const ColourEntry& status = v.settings.colours.status();
+    c.writeCells(message, v.view.pageLines + 5, 1, status.attribute, false);
+    v.run.keepRow = v.view.pageLines + 5;
+  }
+}
+
+void showFreeMemory(Viewer& v) {
+  Console& c = v.console;
+  MemoryFigures m = v.system.memoryFigures();
+  c.clearScreen();
+  c.printText("FRE(A)  (temp strings) = ", false);
+  c.printNumber(m.heapFree, true);
+  c.printText("FRE(-1) (far memory)   = ", false);
+  c.printNumber(m.systemAvailable, true);
+  c.printText("FRE(-2) (stack space)  = ", false);
+  c.printNumber(m.stackFree, true);
+  c.printText("Press a key to return to document", false);
+  waitForKey(c, 0, v.run.mouseButtons);
+}
+
+}  // namespace dolv
