@@ -1,0 +1,184 @@
+#include "document/container.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "document/block_layout.h"
+#include "document/glyph_block.h"
+#include "document/image_end.h"
+#include "document/logo.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+
+namespace dolv {
+namespace {
+
+Error damaged(const std::string& what) { return fail("the attached document is damaged (" + what + ")"); }
+
+std::string blockName(int k) { return "block " + std::to_string(k); }
+
+// Exactly `count` bytes at `offset`, which the caller has checked lie in the
+// file. A file that shrinks under us reads short and is reported as damaged.
+Result<std::string> readExact(RandomAccessFile& file, std::uint64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    auto got = file.readAt(offset + done, bytes.data() + done, count - done);
+    if (!got.ok()) return fail(got.error());
+    if (*got == 0) return damaged("the file ended while it was read");
+    done += *got;
+  }
+  return bytes;
+}
+
+struct DocumentHeader {
+  std::int16_t lineCount = 0;
+  std::int32_t longestLine = 0;
+  std::string terminator;
+  std::int32_t textStart = 0;
+  std::vector<std::int32_t> index;  // lineIndex[0..n]
+};
+
+Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length) {
+  const std::uint64_t size = file.size();
+  if (length < layout::kDocumentHeaderBytes) return damaged("block 3 is shorter than the document header");
+  auto head = readExact(file, blockOffset, layout::kDocumentHeaderBytes);
+  if (!head.ok()) return fail(head.error());
+  DocumentHeader h;
+  const int n = layout::getI16(head->data() + 4);
+  h.longestLine = layout::getI32(head->data() + 6);
+  h.terminator = head->substr(10, layout::kTerminatorFieldBytes);
+  while (!h.terminator.empty() && h.terminator.back() == ' ') h.terminator.pop_back();
+  if (n < 0) return damaged("the line count is negative");
+  if (n > kMaxLines) return damaged("more than " + std::to_string(kMaxLines) + " lines");
+  if (h.longestLine < 0) return damaged("the longest-line length is negative");
+  if (h.terminator.empty()) return damaged("the line terminator is missing");
+  h.lineCount = static_cast<std::int16_t>(n);
+
+  const std::uint64_t indexBytes = std::uint64_t{layout::kIndexEntryBytes} * (n + 1);
+  if (layout::kDocumentHeaderBytes + indexBytes > static_cast<std::uint64_t>(length))
+    return damaged("the line index runs past block 3");
+  const std::uint64_t textStart = blockOffset + layout::kDocumentHeaderBytes + indexBytes;
+  if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
+  h.textStart = static_cast<std::int32_t>(textStart);
+
+  auto raw = readExact(file, blockOffset + layout::kDocumentHeaderBytes, indexBytes);
+  if (!raw.ok()) return fail(raw.error());
+  const std::int64_t L = static_cast<std::int64_t>(h.terminator.size());
+  h.index.resize(n + 1);
+  std::int64_t previous = 0;
+  for (int k = 0; k <= n; ++k) {
+    const std::int64_t e = layout::getI32(raw->data() + layout::kIndexEntryBytes * k);
+    const std::int64_t position = h.textStart + e;
+    if (position < 0 || position > INT32_MAX) return damaged("line " + std::to_string(k) + " lies outside 2 GB");
+    if (k == 0) {
+      if (e < 1 - L) return damaged("line 1 starts before the document text");
+    } else {
+      const std::int64_t lineBytes = e - previous - L;
+      if (lineBytes < 0) return damaged("the line offsets do not increase at line " + std::to_string(k));
+      if (static_cast<std::uint64_t>(lineBytes) > size)
+        return damaged("line " + std::to_string(k) + " is longer than the file");
+    }
+    previous = e;
+    h.index[k] = static_cast<std::int32_t>(position);
+  }
+  return h;
+}
+
+}  // namespace
+
+Result<std::int32_t> blockLength(RandomAccessFile& file, std::uint64_t offset, int k) {
+  const std::uint64_t size = file.size();
+  if (offset > size || size - offset < static_cast<std::uint64_t>(layout::kLengthFieldBytes))
+    return damaged(blockName(k) + " is cut off by the end of the file");
+  auto field = readExact(file, offset, layout::kLengthFieldBytes);
+  if (!field.ok()) return fail(field.error());
+  // A block shorter than its own length field cannot be real, and trusting it
+  // would keep the chain walk on one offset or move it backwards.
+  std::int32_t length = layout::getI32(field->data());
+  if (length < layout::kLengthFieldBytes) return damaged(blockName(k) + " is shorter than its length field");
+  if (static_cast<std::uint64_t>(length) > size - offset)
+    return damaged(blockName(k) + " runs past the end of the file");
+  return length;
+}
+
+Result<std::uint64_t> seekBlock(RandomAccessFile& file, std::uint64_t imageEnd, int k) {
+  std::uint64_t offset = imageEnd;
+  for (int skipped = 1; skipped < k; ++skipped) {
+    auto length = blockLength(file, offset, skipped);
+    if (!length.ok()) return fail(length.error());
+    offset += static_cast<std::uint64_t>(*length);
+  }
+  return offset;
+}
+
+Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc) {
+  if (!file) return fail("the program file is not open");
+  const std::uint64_t size = file->size();
+  auto end = imageEnd(*file);
+  if (!end.ok()) return fail(end.error());
+  if (*end == size) return fail(kNoDocumentAttached);
+
+  AttachedBlocks blocks;
+  blocks.imageEnd = *end;
+  std::uint64_t offset = *end;
+
+  auto glyphLength = blockLength(*file, offset, layout::kGlyphBlock);
+  if (!glyphLength.ok()) return fail(glyphLength.error());
+  auto glyphs = readExact(*file, offset + layout::kLengthFieldBytes, *glyphLength - layout::kLengthFieldBytes);
+  if (!glyphs.ok()) return fail(glyphs.error());
+  if (auto parsed = parseGlyphBlock(*glyphs); !parsed.ok()) return damaged(parsed.error());
+  blocks.glyphBlock = std::move(*glyphs);
+  offset += static_cast<std::uint64_t>(*glyphLength);
+
+  auto logoLength = blockLength(*file, offset, layout::kLogoBlock);
+  if (!logoLength.ok()) return fail(logoLength.error());
+  if (*logoLength > layout::kLengthFieldBytes) {
+    auto logo = readExact(*file, offset + layout::kLengthFieldBytes, *logoLength - layout::kLengthFieldBytes);
+    if (!logo.ok()) return fail(logo.error());
+    if (parseLogo(*logo).problem == LogoProblem::EndsInNul) return damaged("the logo ends in a NUL");
+    blocks.logo = std::move(*logo);
+  }
+  offset += static_cast<std::uint64_t>(*logoLength);
+
+  auto documentLength = blockLength(*file, offset, layout::kDocumentBlock);
+  if (!documentLength.ok()) return fail(documentLength.error());
+  auto header = readDocumentBlock(*file, offset, *documentLength);
+  if (!header.ok()) return fail(header.error());
+
+  doc.lineCount = header->lineCount;
+  doc.longestLine = header->longestLine;
+  doc.terminator = header->terminator;
+  doc.terminatorLength = static_cast<std::int16_t>(header->terminator.size());
+  doc.textStart = header->textStart;
+  doc.lineIndex.assign(kMaxLines + 1, 0);
+  std::copy(header->index.begin(), header->index.end(), doc.lineIndex.begin());
+  doc.textWindow.clear();
+  doc.windowStart = 0;
+  doc.programFile = std::move(file);
+  return blocks;
+}
+
+Result<AttachedBlocks> openAttached(FileSystem& fs, System& system, Document& doc) {
+  auto file = fs.openRead(system.programImagePath());
+  if (!file.ok()) return fail(file.error());
+  auto blocks = readAttached(std::move(*file), doc);
+  if (blocks.ok()) doc.programPath = system.ownProgramPath();
+  return blocks;
+}
+
+Result<void> writeDocumentText(const Document& doc, const std::function<void(std::string_view)>& sink) {
+  if (!doc.programFile) return fail("the program file is not open");
+  std::string piece(kTextPieceBytes, '\0');
+  std::uint64_t offset = static_cast<std::uint64_t>(std::max<std::int32_t>(doc.textStart, 0));
+  for (;;) {
+    auto got = doc.programFile->readAt(offset, piece.data(), piece.size());
+    if (!got.ok()) return fail(got.error());
+    if (*got == 0) return {};
+    sink(std::string_view(piece.data(), *got));
+    offset += *got;
+  }
+}
+
+}  // namespace dolv

@@ -1,0 +1,72 @@
+#include "document/document.h"
+
+#include <algorithm>
+
+namespace dolv {
+namespace {
+
+// Reads at a file position (1-based) until `count` bytes or the end of the
+// file; a read error counts as the end, since line text never fails to read.
+std::size_t readAtPosition(const Document& doc, std::int64_t position, char* into, std::size_t count) {
+  if (!doc.programFile || position < 1 || count == 0) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    auto got = doc.programFile->readAt(static_cast<std::uint64_t>(position - 1) + done, into + done, count - done);
+    if (!got.ok() || *got == 0) break;
+    done += *got;
+  }
+  return done;
+}
+
+bool validLine(int line) { return line >= 1 && line <= kMaxLines; }
+
+}  // namespace
+
+std::int32_t lineStart(const Document& doc, int line) {
+  if (!validLine(line)) return 0;
+  return static_cast<std::int32_t>(std::int64_t{doc.lineIndex[line - 1]} + doc.terminatorLength);
+}
+
+std::int32_t lineLength(const Document& doc, int line) {
+  if (!validLine(line)) return 0;
+  std::int64_t length = std::int64_t{doc.lineIndex[line]} - doc.lineIndex[line - 1] - doc.terminatorLength;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
+}
+
+void fetchTextWindow(Document& doc, std::int32_t position) {
+  std::int64_t start = std::max<std::int64_t>(std::int64_t{position} - kWindowLead, 1);
+  doc.windowStart = static_cast<std::int32_t>(start);
+  doc.textWindow.resize(kWindowBytes);
+  std::size_t got = readAtPosition(doc, start, reinterpret_cast<char*>(doc.textWindow.data()), kWindowBytes);
+  doc.textWindow.resize(got);
+}
+
+std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length) {
+  std::int64_t from = std::max<std::int64_t>(r, 1) - 1;
+  std::int64_t held = static_cast<std::int64_t>(doc.textWindow.size());
+  if (length <= 0 || from >= held) return {};
+  std::int64_t n = std::min<std::int64_t>(length, held - from);
+  return {reinterpret_cast<const char*>(doc.textWindow.data()) + from, static_cast<std::size_t>(n)};
+}
+
+std::string readStretch(const Document& doc, std::int64_t position, std::int64_t count) {
+  if (!doc.programFile || position < 1 || count <= 0) return {};
+  std::uint64_t size = doc.programFile->size();
+  if (static_cast<std::uint64_t>(position - 1) >= size) return {};
+  std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), size - (position - 1));
+  std::string bytes(n, '\0');
+  bytes.resize(readAtPosition(doc, position, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::string& buffer) {
+  return readAtPosition(doc, position, buffer.data(), buffer.size());
+}
+
+std::int64_t documentLength(const Document& doc) {
+  if (!doc.programFile) return 0;
+  std::int64_t size = static_cast<std::int64_t>(doc.programFile->size());
+  return std::max<std::int64_t>(size - doc.textStart, 0);
+}
+
+}  // namespace dolv
