@@ -3,16 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "document/logo.h"
 #include "screen/console.h"
 
 namespace dolv {
 namespace {
-
-void setRunColours(Viewer& v, std::uint8_t attribute) {
-  if (v.settings.monochrome) return;
-  Colours c = splitAttribute(attribute);
-  v.console.setColours(c.foreground, c.background);
-}
 
 std::string promptLine() {
   std::string prompt = kLogoPrompt;
@@ -25,26 +20,28 @@ std::string promptLine() {
 
 }  // namespace
 
-LogoResult showLogo(Viewer& v, std::string_view logo) {
+LogoResult showLogo(Viewer& v, std::string_view content) {
   Console& c = v.console;
   const ColourTable& colours = v.settings.colours;
-  if (!v.settings.monochrome) c.setColours(colours.regular().foreground, colours.regular().background);
-  // Every NUL must be followed by an attribute byte; a final NUL has none.
-  if (logo.empty() || logo.front() != '\0' || logo.back() == '\0') {
+  const bool mono = v.settings.monochrome;
+  if (!mono) c.setColours(colours.regular().foreground, colours.regular().background);
+  Logo logo = parseLogo(content);
+  if (logo.problem != LogoProblem::None) {
     c.beep();
-    c.printText(kLogoMalformed, true);
+    c.printText(kLogoNoInitialColour, true);
     c.pause(5);
     return LogoResult::Leave;
   }
-  setRunColours(v, static_cast<std::uint8_t>(logo[1]));
-  c.clearScreen();
-  std::string_view rest = logo.substr(2);
-  for (std::size_t nul = rest.find('\0'); nul != std::string_view::npos; nul = rest.find('\0')) {
-    c.printText(rest.substr(0, nul), false);
-    setRunColours(v, static_cast<std::uint8_t>(rest[nul + 1]));
-    rest.remove_prefix(nul + 2);
+  bool first = true;
+  for (const LogoRun& run : logo.runs) {
+    if (!mono) {
+      Colours colour = splitAttribute(run.attribute);
+      c.setColours(colour.foreground, colour.background);
+    }
+    if (first) c.clearScreen();
+    first = false;
+    c.printText(run.text, false);
   }
-  c.printText(rest, false);
   c.flushKeys();
   c.writeCells(promptLine(), 25, 1, colours.status().attribute, true);
   std::string key = c.pollKey();

@@ -8,14 +8,14 @@
 
 namespace dolv {
 
-inline constexpr const char* kLogoMalformed = "Error in Logo screen--no initial color setting";
 inline constexpr const char* kLogoPrompt = "Press a key to continue, Esc to quit";
 
 enum class LogoResult { Continue, Leave };
 
-// Shows the logo content (the block's bytes after its length field). A logo
-// that does not begin with NUL, or whose last byte is a NUL, is malformed:
-// its message is shown for 5 seconds (less on a key) and the run leaves.
-LogoResult showLogo(Viewer& viewer, std::string_view logo);
+// Shows the logo content (the block's bytes after its length field). A
+// malformed logo (not beginning with its colour setting, or ending in a NUL
+// that has no attribute behind it) shows the logo error for 5 seconds (less
+// on a key) and the run leaves.
+LogoResult showLogo(Viewer& viewer, std::string_view content);
 
 }  // namespace dolv
