@@ -1,0 +1,35 @@
+#include "ops/marks.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ops/viewer.h"
+
+namespace dolv {
+
+void markTopLine(Viewer& viewer) {
+  MarkRange& marks = viewer.marks;
+  const std::int16_t x = viewer.view.topLine;
+  if (marks.markTop == 0) {
+    marks.markTop = marks.markBottom = x;
+    return;
+  }
+  marks.markTop = x;
+  if (marks.markTop > marks.markBottom) std::swap(marks.markTop, marks.markBottom);
+}
+
+void markBottomLine(Viewer& viewer) {
+  MarkRange& marks = viewer.marks;
+  const int last = viewer.view.topLine + viewer.view.pageLines + 2;
+  const auto x = static_cast<std::int16_t>(std::min<int>(last, viewer.document.lineCount));
+  if (marks.markTop == 0) {
+    marks.markTop = marks.markBottom = x;
+    return;
+  }
+  marks.markBottom = x;
+  if (marks.markBottom < marks.markTop) std::swap(marks.markTop, marks.markBottom);
+}
+
+void unmarkAll(Viewer& viewer) { viewer.marks = MarkRange{}; }
+
+}  // namespace dolv

@@ -1,0 +1,237 @@
+#include "ops/search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "config/case_fold.h"
+#include "document/document.h"
+#include "ops/viewer.h"
+
+namespace dolv {
+namespace {
+
+constexpr std::int64_t kPieceBytes = kWindowBytes;
+
+// The fold table copied once, so folding a piece is one lookup per byte
+// rather than a call per byte.
+const std::array<std::uint8_t, 256>& foldTable() {
+  static const std::array<std::uint8_t, 256> table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = foldByte(static_cast<std::uint8_t>(i));
+    return t;
+  }();
+  return table;
+}
+
+void foldBytes(char* data, std::size_t size) {
+  const auto& table = foldTable();
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(table[static_cast<std::uint8_t>(data[i])]);
+}
+
+// One-based position of the first occurrence, 0 when there is none.
+std::int64_t findFirst(const char* data, std::size_t size, std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > size) return 0;
+  const void* hit = memmem(data, size, pattern.data(), pattern.size());
+  return hit ? static_cast<const char*>(hit) - data + 1 : 0;
+}
+
+// One-based position of the last occurrence, 0 when there is none: candidates
+// come from memrchr on the pattern's first byte, right to left.
+std::int64_t findLast(const char* data, std::size_t size, std::string_view pattern) {
+  const std::size_t length = pattern.size();
+  if (length == 0 || length > size) return 0;
+  const int first = static_cast<unsigned char>(pattern[0]);
+  std::size_t limit = size - length + 1;  // candidate starts lie in [0, limit)
+  while (limit > 0) {
+    const void* found = memrchr(data, first, limit);
+    if (!found) return 0;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (std::memcmp(data + at + 1, pattern.data() + 1, length - 1) == 0) return static_cast<std::int64_t>(at) + 1;
+    limit = at;
+  }
+  return 0;
+}
+
+char cutByte(const Document& doc) { return doc.terminator.empty() ? '\n' : doc.terminator[0]; }
+
+// Document position of the first occurrence at `start` or later, 0 for none.
+std::int64_t searchForward(const Document& doc, std::string_view text, std::int64_t start, bool fold) {
+  const char cut = cutByte(doc);
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::string piece;
+  std::int64_t n = start;
+  std::int64_t remaining = documentLength(doc) - start + 1;
+  while (remaining > 0) {
+    std::int64_t size = std::min(remaining, kPieceBytes);
+    piece.resize(static_cast<std::size_t>(size));
+    auto got = static_cast<std::int64_t>(readIntoBuffer(doc, doc.textStart + n, piece));
+    if (got < size) {
+      // The file ended sooner than it did when the search began: this is the last piece.
+      size = got;
+      remaining = got;
+    }
+    std::int64_t kept = size;
+    std::int64_t advance = size;
+    if (size < remaining) {
+      const void* q = memrchr(piece.data(), cut, static_cast<std::size_t>(size));
+      if (q) {
+        kept = static_cast<const char*>(q) - piece.data();
+        advance = kept + 1;
+      } else {
+        advance = std::max<std::int64_t>(size - (length - 1), 1);
+      }
+    }
+    if (fold) foldBytes(piece.data(), static_cast<std::size_t>(kept));
+    std::int64_t m = findFirst(piece.data(), static_cast<std::size_t>(kept), text);
+    if (m > 0) return n + m - 1;
+    n += advance;
+    remaining -= advance;
+  }
+  return 0;
+}
+
+// Document position of the last occurrence that ends at `end` or before, 0 for none.
+std::int64_t searchBackward(const Document& doc, std::string_view text, std::int64_t end, bool fold) {
+  const char cut = cutByte(doc);
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::string piece;
+  std::int64_t e = std::min(end, documentLength(doc));
+  std::int64_t remaining = e;
+  while (remaining > 0) {
+    std::int64_t size = std::min(remaining, kPieceBytes);
+    std::int64_t first = e - size + 1;
+    piece.resize(static_cast<std::size_t>(size));
+    if (static_cast<std::int64_t>(readIntoBuffer(doc, doc.textStart + first, piece)) < size) return 0;
+    std::int64_t keptFrom = 0;  // index of the first kept byte
+    std::int64_t consumed = size;
+    if (size < remaining) {
+      const void* p = std::memchr(piece.data(), cut, static_cast<std::size_t>(size));
+      if (p) {
+        std::int64_t at = static_cast<const char*>(p) - piece.data();
+        keptFrom = at + 1;
+        consumed = size - at;
+      } else {
+        consumed = std::max<std::int64_t>(size - (length - 1), 1);
+      }
+    }
+    char* kept = piece.data() + keptFrom;
+    auto keptSize = static_cast<std::size_t>(size - keptFrom);
+    if (fold) foldBytes(kept, keptSize);
+    std::int64_t r = findLast(kept, keptSize, text);
+    if (r > 0) return first + keptFrom + r - 1;
+    e -= consumed;
+    remaining -= consumed;
+  }
+  return 0;
+}
+
+std::int16_t toLine(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// The line that holds file position `target`: the smallest k in [low, high]
+// with lineIndex[k] >= target. A bound that does not hold the answer (a
+// search state from before the document changed) falls back to all lines.
+int lineOfPosition(const Document& doc, std::int64_t target, int low, int high) {
+  const int count = std::min<int>(doc.lineCount, static_cast<int>(doc.lineIndex.size()) - 1);
+  if (count < 1) return 1;
+  auto bisect = [&](int lo, int hi) {
+    while (lo < hi) {
+      int k = (lo + hi) / 2;
+      if (doc.lineIndex[k] < target) {
+        lo = k + 1;
+      } else {
+        hi = k;
+      }
+    }
+    return lo;
+  };
+  low = std::clamp(low, 1, count);
+  high = std::clamp(high, low, count);
+  int k = bisect(low, high);
+  bool holds = (k == 1 || doc.lineIndex[k - 1] < target) && (k == count || doc.lineIndex[k] >= target);
+  return holds ? k : bisect(1, count);
+}
+
+}  // namespace
+
+std::int32_t RINSTR(std::string_view text, std::string_view pattern) {
+  return static_cast<std::int32_t>(findLast(text.data(), text.size(), pattern));
+}
+
+void promptSearch(Viewer& viewer, char key) {
+  Console& console = viewer.console;
+  const ColourEntry& status = viewer.settings.colours.status();
+  console.setColours(status.foreground, status.background);
+  console.moveCursor(2, 1);
+  console.clearToEndOfRow();
+  console.printText(kSearchPrompt, false);
+  std::string entry = console.readLine();
+  if (entry.empty() || entry == "\x1b") return;
+
+  SearchState& search = viewer.search;
+  search.foundPosition = 1;
+  search.foundLine = 1;
+  if (key == '/') {
+    search.searchText = entry;
+    search.ignoreCase = 0;
+  } else {
+    search.searchText = foldCase(entry);
+    search.ignoreCase = -1;
+  }
+  searchDocument(viewer, search.searchText, 1, search.ignoreCase);
+}
+
+void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, std::int16_t ignoreCase) {
+  Console& console = viewer.console;
+  if (text.empty()) {
+    console.beep();
+    return;
+  }
+  // The text may be the search state's own; keep a copy before the state changes.
+  const std::string wanted(text);
+  const auto length = static_cast<std::int64_t>(wanted.size());
+  const Document& doc = viewer.document;
+  const ColourEntry& status = viewer.settings.colours.status();
+  const int statusRow = viewer.view.pageLines + 5;
+  const bool fold = ignoreCase == -1;
+
+  console.writeCells(std::string(1, start > 0 ? '\x10' : '\x11'), statusRow, 80,
+                     static_cast<std::uint8_t>(status.attribute + 128), false);
+
+  SearchState& search = viewer.search;
+  std::int64_t hit = 0;
+  int low = 1;
+  int high = doc.lineCount;
+  if (start > 0) {
+    hit = searchForward(doc, wanted, start, fold);
+    low = search.foundLine;
+  } else {
+    std::int64_t end = -std::int64_t{start} - length - 2;
+    if (end >= 1) hit = searchBackward(doc, wanted, end, fold);
+    high = search.foundLine;
+  }
+
+  if (hit <= 0) {
+    console.beep();
+    console.setColours(status.foreground, status.background);
+    console.moveCursor(2, 1);
+    console.clearToEndOfRow();
+    console.printText("String \"" + wanted + "\" not found", true);
+    viewer.run.keepRow = 2;
+    return;
+  }
+
+  const std::int64_t target = std::int64_t{doc.textStart} + hit;
+  const int k = lineOfPosition(doc, target, low, high);
+  const std::int64_t column = target - (std::int64_t{doc.lineIndex[k - 1]} + doc.terminatorLength) + 1;
+  search.foundLine = static_cast<std::int16_t>(k);
+  search.foundColumn = toLine(column);
+  search.foundPosition = static_cast<std::int32_t>(hit);
+  viewer.view.topLine = static_cast<std::int16_t>(std::max(k - 3, 1));
+  viewer.view.leftColumn = toLine(std::max<std::int64_t>(column + length - 80, 1));
+}
+
+}  // namespace dolv
