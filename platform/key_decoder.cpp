@@ -1,0 +1,378 @@
+#include "platform/key_decoder.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace dolv {
+
+namespace {
+
+// Scan codes of one key plain and with Shift, Alt and Ctrl. Shift leaves the
+// keys that the viewer binds as they are, as the PC keyboard does.
+struct KeyForms {
+  int plain, shift, alt, ctrl;
+};
+
+constexpr KeyForms kUp{72, 72, 152, 141}, kDown{80, 80, 160, 145}, kRight{77, 77, 157, 116},
+    kLeft{75, 75, 155, 115}, kHome{71, 71, 151, 119}, kEnd{79, 79, 159, 117}, kIns{82, 82, 162, 146},
+    kDel{83, 83, 163, 147}, kPgUp{73, 73, 153, 132}, kPgDn{81, 81, 161, 118};
+
+KeyForms functionKey(int n) {  // F1..F12
+  if (n == 11) return {133, 135, 139, 137};
+  if (n == 12) return {134, 136, 140, 138};
+  return {58 + n, 83 + n, 103 + n, 93 + n};
+}
+
+// The final letter of ESC [ 1 ; m X and ESC O X forms.
+std::optional<KeyForms> letterKey(char c) {
+  switch (c) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return functionKey(1);
+    case 'Q': return functionKey(2);
+    case 'R': return functionKey(3);
+    case 'S': return functionKey(4);
+  }
+  return std::nullopt;
+}
+
+// The number of ESC [ n ~ forms.
+std::optional<KeyForms> tildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return kHome;
+    case 2: return kIns;
+    case 3: return kDel;
+    case 4: case 8: return kEnd;
+    case 5: return kPgUp;
+    case 6: return kPgDn;
+    case 11: case 12: case 13: case 14: return functionKey(n - 10);
+    case 15: return functionKey(5);
+    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
+    case 23: case 24: return functionKey(n - 12);
+  }
+  return std::nullopt;
+}
+
+// The xterm modifier parameter: 2 Shift, 3 Alt, 4 Shift-Alt, 5 Ctrl, 6 Shift-Ctrl.
+int modified(const KeyForms& k, int m) {
+  switch (m) {
+    case 2: return k.shift;
+    case 3: case 4: return k.alt;
+    default: return k.ctrl;
+  }
+}
+
+int ext(int scan) { return kExtendedKeyBase + scan; }
+
+std::vector<KeySequence> buildSequences() {
+  std::vector<KeySequence> t;
+  auto add = [&](std::string bytes, int code) { t.push_back({std::move(bytes), code}); };
+  const std::string esc = "\x1b";
+  for (char c : std::string("ABCDHFPQRS")) {
+    KeyForms k = *letterKey(c);
+    add(esc + "O" + c, ext(k.plain));
+    if (c < 'P') add(esc + "[" + c, ext(k.plain));
+    for (int m : {2, 3, 4, 5, 6}) {
+      add(esc + "[1;" + std::to_string(m) + c, ext(modified(k, m)));
+      add(esc + "O" + std::to_string(m) + c, ext(modified(k, m)));
+    }
+  }
+  for (int n = 1; n <= 24; ++n) {
+    auto k = tildeKey(n);
+    if (!k) continue;
+    add(esc + "[" + std::to_string(n) + "~", ext(k->plain));
+    for (int m : {2, 3, 4, 5, 6}) add(esc + "[" + std::to_string(n) + ";" + std::to_string(m) + "~", ext(modified(*k, m)));
+  }
+  for (int i = 0; i < 5; ++i) add(esc + "[[" + static_cast<char>('A' + i), ext(59 + i));  // linux console F1-F5
+  add(esc + "[Z", ext(15));
+  // rxvt's Ctrl and Shift forms.
+  add(esc + "Oa", ext(kUp.ctrl));
+  add(esc + "Ob", ext(kDown.ctrl));
+  add(esc + "Oc", ext(kRight.ctrl));
+  add(esc + "Od", ext(kLeft.ctrl));
+  add(esc + "[a", ext(kUp.plain));
+  add(esc + "[b", ext(kDown.plain));
+  add(esc + "[c", ext(kRight.plain));
+  add(esc + "[d", ext(kLeft.plain));
+  add(esc + "[2^", ext(kIns.ctrl));
+  add(esc + "[3^", ext(kDel.ctrl));
+  add(esc + "[5^", ext(kPgUp.ctrl));
+  add(esc + "[6^", ext(kPgDn.ctrl));
+  add(esc + "[7^", ext(kHome.ctrl));
+  add(esc + "[8^", ext(kEnd.ctrl));
+  add(esc + "OM", kEnterCode);  // keypad Enter
+  add(esc + "[<", kMouseSgrCode);
+  add(esc + "[M", kMouseX10Code);
+  return t;
+}
+
+int altLetter(std::uint32_t c) {
+  static const char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c < 'a' || c > 'z') return -1;
+  const char* p = static_cast<const char*>(std::memchr(kRows, static_cast<int>(c), sizeof kRows - 1));
+  return p ? 16 + static_cast<int>(p - kRows) : -1;
+}
+
+// Alt with a character that is neither a letter nor a digit (enhanced PC keyboard).
+int altPunctuation(std::uint32_t c) {
+  switch (c) {
+    case '-': return 130;
+    case '=': return 131;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case 8: case 127: return 14;
+    case 9: return 165;
+    case 10: case 13: return 28;
+  }
+  return -1;
+}
+
+DecodedInput key(std::string s) {
+  DecodedInput d;
+  d.kind = DecodedInput::Kind::Key;
+  d.key = std::move(s);
+  return d;
+}
+
+DecodedInput extended(int scan) { return key(std::string{'\0', static_cast<char>(scan)}); }
+
+DecodedInput of(DecodedInput::Kind kind) {
+  DecodedInput d;
+  d.kind = kind;
+  return d;
+}
+
+}  // namespace
+
+const std::vector<KeySequence>& keySequences() {
+  static const std::vector<KeySequence> table = buildSequences();
+  return table;
+}
+
+const std::vector<TerminfoKey>& terminfoKeys() {
+  static const std::vector<TerminfoKey> table = {
+      {"kf1", ext(59)},  {"kf2", ext(60)},  {"kf3", ext(61)},  {"kf4", ext(62)},  {"kf5", ext(63)},
+      {"kf6", ext(64)},  {"kf7", ext(65)},  {"kf8", ext(66)},  {"kf9", ext(67)},  {"kf10", ext(68)},
+      {"kf11", ext(133)}, {"kf12", ext(134)}, {"kf49", ext(104)}, {"khome", ext(71)}, {"kend", ext(79)},
+      {"kpp", ext(73)},  {"knp", ext(81)},  {"kcuu1", ext(72)}, {"kcud1", ext(80)}, {"kcub1", ext(75)},
+      {"kcuf1", ext(77)}, {"kich1", ext(82)}, {"kdch1", ext(83)}, {"kcbt", ext(15)}, {"kLFT5", ext(115)},
+      {"kRIT5", ext(116)}, {"kNXT5", ext(118)}, {"kPRV5", ext(132)}, {"kHOM5", ext(119)},
+      {"kEND5", ext(117)}, {"kUP5", ext(141)}, {"kDN5", ext(145)}, {"kent", kEnterCode},
+  };
+  return table;
+}
+
+int altScanCode(int scan) {
+  if (scan >= 59 && scan <= 68) return scan + 45;
+  switch (scan) {
+    case 133: return 139;
+    case 134: return 140;
+    case 71: return 151;
+    case 72: return 152;
+    case 73: return 153;
+    case 75: return 155;
+    case 77: return 157;
+    case 79: return 159;
+    case 80: return 160;
+    case 81: return 161;
+    case 82: return 162;
+    case 83: return 163;
+  }
+  return scan;
+}
+
+std::string wheelKey(const MouseReport& r) {
+  if (r.kind == MouseReport::Kind::WheelUp) return std::string{'\0', 72};
+  if (r.kind == MouseReport::Kind::WheelDown) return std::string{'\0', 80};
+  return {};
+}
+
+InputItem KeyDecoder::read(InputSource& source, int timeoutMs, bool rawByte) {
+  if (pending_) {
+    InputItem item = *pending_;
+    pending_.reset();
+    return item;
+  }
+  return source.next(timeoutMs, rawByte);
+}
+
+DecodedInput KeyDecoder::next(InputSource& source, int timeoutMs) {
+  InputItem item = read(source, timeoutMs);
+  switch (item.kind) {
+    case InputItem::Kind::None: return of(DecodedInput::Kind::Nothing);
+    case InputItem::Kind::Char:
+      if (item.value == 27) return decodeEscape(source);
+      return decodeChar(item.value);
+    case InputItem::Kind::Code: return decodeCode(static_cast<int>(item.value), source);
+  }
+  return of(DecodedInput::Kind::Dropped);
+}
+
+DecodedInput KeyDecoder::decodeChar(std::uint32_t c) {
+  if (c == 10 || c == 13) return key("\r");
+  if (c == 127) return key("\x08");
+  if (c == 0) return of(DecodedInput::Kind::Dropped);  // NUL alone would read as an extended key
+  if (c < 128) return key(std::string(1, static_cast<char>(c)));
+  // Typed text finds the document's bytes; the graphic symbols of the control
+  // codes are not typed as control keys.
+  int code = unicodeToCp437(c);
+  if (code < 128) return of(DecodedInput::Kind::Dropped);
+  return key(std::string(1, static_cast<char>(code)));
+}
+
+DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
+  if (code >= kExtendedKeyBase && code < kExtendedKeyBase + 256) return extended(code - kExtendedKeyBase);
+  if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) return decodeChar(static_cast<std::uint32_t>(code - kPlainKeyBase));
+  if (code == kResizeCode) return of(DecodedInput::Kind::Resize);
+  if (code == kMouseSgrCode) {
+    std::string body;
+    while (body.size() < 24) {
+      InputItem item = read(source, kSequenceTimeoutMs);
+      if (item.kind != InputItem::Kind::Char || item.value < 0x20 || item.value > 0x7E) {
+        if (item.kind != InputItem::Kind::None) pending_ = item;
+        break;
+      }
+      body += static_cast<char>(item.value);
+      if (item.value == 'M' || item.value == 'm') {
+        auto report = parseSgrReport(body);
+        if (!report) break;
+        DecodedInput d = of(DecodedInput::Kind::Mouse);
+        d.mouse = *report;
+        return d;
+      }
+    }
+    return of(DecodedInput::Kind::Dropped);
+  }
+  if (code == kMouseX10Code) {
+    std::string bytes;
+    for (int i = 0; i < 3; ++i) {
+      InputItem item = read(source, kSequenceTimeoutMs, true);
+      if (item.kind != InputItem::Kind::Char) return of(DecodedInput::Kind::Dropped);
+      bytes += static_cast<char>(item.value & 0xFF);
+    }
+    auto report = parseX10Report(bytes);
+    if (!report) return of(DecodedInput::Kind::Dropped);
+    DecodedInput d = of(DecodedInput::Kind::Mouse);
+    d.mouse = *report;
+    return d;
+  }
+  return of(DecodedInput::Kind::Dropped);  // a key with no PC equivalent
+}
+
+DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
+  // The terminal has already waited the escape delay for the rest of a
+  // sequence, so whatever belongs to this ESC is there now.
+  InputItem item = read(source, 0);
+  switch (item.kind) {
+    case InputItem::Kind::None: return key("\x1b");
+    case InputItem::Kind::Code: {
+      int code = static_cast<int>(item.value);
+      if (code >= kExtendedKeyBase && code < kExtendedKeyBase + 256) return extended(altScanCode(code - kExtendedKeyBase));
+      if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) {
+        int scan = altPunctuation(static_cast<std::uint32_t>(code - kPlainKeyBase));
+        return scan < 0 ? of(DecodedInput::Kind::Dropped) : extended(scan);
+      }
+      if (code == kResizeCode) {
+        pending_ = item;
+        return key("\x1b");
+      }
+      return decodeCode(code, source);
+    }
+    case InputItem::Kind::Char: break;
+  }
+  std::uint32_t c = item.value;
+  if (c == 27) {
+    pending_ = item;
+    return key("\x1b");
+  }
+  if (c == '[' || c == 'O') return swallowSequence(static_cast<char>(c), source);
+  int scan = altLetter(c);
+  if (scan < 0 && c >= '1' && c <= '9') scan = 120 + static_cast<int>(c - '1');
+  if (scan < 0 && c == '0') scan = 129;
+  if (scan < 0) scan = altPunctuation(c);
+  if (scan < 0) return of(DecodedInput::Kind::Dropped);
+  return extended(scan);
+}
+
+DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
+  std::string params;
+  for (int n = 0; n < 64; ++n) {
+    InputItem item = read(source, kSequenceTimeoutMs);
+    if (item.kind == InputItem::Kind::None) {
+      // ESC O with nothing after it was Alt-O; a bare ESC [ is no key.
+      if (introducer == 'O' && params.empty()) return extended(24);
+      return of(DecodedInput::Kind::Dropped);
+    }
+    if (item.kind != InputItem::Kind::Char || item.value < 0x20 || item.value > 0x7E) {
+      pending_ = item;
+      return of(DecodedInput::Kind::Dropped);
+    }
+    if (item.value >= 0x40) {
+      if (introducer == '[' && params.empty() && item.value == 'O') return of(DecodedInput::Kind::FocusLost);
+      return of(DecodedInput::Kind::Dropped);
+    }
+    params += static_cast<char>(item.value);
+  }
+  return of(DecodedInput::Kind::Dropped);
+}
+
+InputItem ByteSource::next(int, bool rawByte) {
+  InputItem item;
+  if (bytes_.empty()) return item;
+  auto b = static_cast<unsigned char>(bytes_[0]);
+  item.kind = InputItem::Kind::Char;
+  if (rawByte) {
+    item.value = b;
+    bytes_.remove_prefix(1);
+    return item;
+  }
+  if (b == 0x1b) {
+    const KeySequence* best = nullptr;
+    for (const auto& s : keySequences())
+      if (bytes_.substr(0, s.bytes.size()) == s.bytes && (!best || s.bytes.size() > best->bytes.size())) best = &s;
+    if (best) {
+      item.kind = InputItem::Kind::Code;
+      item.value = static_cast<std::uint32_t>(best->code);
+      bytes_.remove_prefix(best->bytes.size());
+      return item;
+    }
+  }
+  int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  std::uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+  bool valid = length > 0 && bytes_.size() >= static_cast<std::size_t>(length);
+  for (int i = 1; valid && i < length; ++i) {
+    auto cont = static_cast<unsigned char>(bytes_[i]);
+    if ((cont & 0xC0) != 0x80) valid = false;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    item.value = 0xFFFD;
+    bytes_.remove_prefix(1);
+    return item;
+  }
+  item.value = c;
+  bytes_.remove_prefix(static_cast<std::size_t>(length));
+  return item;
+}
+
+std::vector<DecodedInput> decodeKeyBytes(std::string_view bytes) {
+  ByteSource source(bytes);
+  KeyDecoder decoder;
+  std::vector<DecodedInput> out;
+  while (!source.empty() || decoder.hasPending()) out.push_back(decoder.next(source, 0));
+  return out;
+}
+
+}  // namespace dolv

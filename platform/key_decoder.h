@@ -1,0 +1,125 @@
+// Terminal input to the key strings of the PC keyboard, without ncurses.
+//
+// The terminal backend registers every sequence of keySequences() (and the
+// terminfo keys of terminfoKeys()) with ncurses, each to a private code that
+// carries its result, so what ncurses hands back is a character or a code.
+// KeyDecoder turns those items into key strings: an extended key as NUL and
+// its PC scan code, Backspace as 8, Enter as 13, typed characters outside
+// ASCII as their code page 437 byte. ESC needs care, because a loose Esc ends
+// the viewer: ESC alone is Esc; ESC and a letter or digit is that Alt key;
+// ESC and a key is that key's Alt form; ESC [ or ESC O and an unknown
+// sequence is swallowed whole. ByteSource matches raw bytes against the same
+// table the way ncurses does, so the rules can be tested and fuzzed on bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mouse_report.h"
+
+namespace dolv {
+
+// Private key codes handed to define_key (above every code ncurses uses for
+// itself).
+inline constexpr int kExtendedKeyBase = 0x2000;  // + scan code: NUL and the scan code
+inline constexpr int kPlainKeyBase = 0x2100;     // + character: a one-character key
+inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse report follows
+inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report bytes follow
+inline constexpr int kResizeCode = 0x2202;       // the terminal changed size
+inline constexpr int kBackspaceCode = kPlainKeyBase + 8;
+inline constexpr int kEnterCode = kPlainKeyBase + 13;
+
+struct KeySequence {
+  std::string bytes;
+  int code = 0;
+};
+
+// The fixed xterm, rxvt and linux sequences, the xterm modifier forms and the
+// two mouse report prefixes. Registered after terminfo's keys, so they win.
+const std::vector<KeySequence>& keySequences();
+
+struct TerminfoKey {
+  const char* capability;
+  int code;
+};
+// The terminfo key capabilities of $TERM worth registering, with their codes.
+const std::vector<TerminfoKey>& terminfoKeys();
+
+struct InputItem {
+  enum class Kind { None, Char, Code };
+  Kind kind = Kind::None;
+  std::uint32_t value = 0;  // a Unicode character or a key code
+  bool operator==(const InputItem&) const = default;
+};
+
+// What the decoder reads from. next() waits up to `timeoutMs` (0: only what
+// is already there) and returns None when nothing came; with `rawByte` it
+// returns one undecoded byte as a Char (X10 mouse reports are not UTF-8).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual InputItem next(int timeoutMs, bool rawByte) = 0;
+};
+
+struct DecodedInput {
+  enum class Kind {
+    Nothing,    // nothing arrived in time
+    Key,        // `key` holds a key string
+    Mouse,      // `mouse` holds a report
+    Resize,
+    FocusLost,  // the terminal lost focus: held buttons are released
+    Dropped,    // input that is no key (an unknown sequence, a key with no PC form)
+  };
+  Kind kind = Kind::Nothing;
+  std::string key;
+  MouseReport mouse;
+};
+
+// How long the rest of a sequence may take once its start has arrived.
+inline constexpr int kSequenceTimeoutMs = 50;
+
+class KeyDecoder {
+ public:
+  // Reads one item (waiting up to `timeoutMs`) and decodes it, reading more
+  // items where a sequence needs them.
+  DecodedInput next(InputSource& source, int timeoutMs);
+  // True when an item read ahead waits to be decoded.
+  bool hasPending() const { return pending_.has_value(); }
+  void clear() { pending_.reset(); }
+
+ private:
+  InputItem read(InputSource& source, int timeoutMs, bool rawByte = false);
+  DecodedInput decodeChar(std::uint32_t c);
+  DecodedInput decodeCode(int code, InputSource& source);
+  DecodedInput decodeEscape(InputSource& source);
+  DecodedInput swallowSequence(char introducer, InputSource& source);
+
+  std::optional<InputItem> pending_;
+};
+
+// The scan code of the Alt form of an extended key (itself when it has none).
+int altScanCode(int scan);
+// The key string of a wheel report ("" for other reports): a notch up is the
+// Up key, a notch down the Down key.
+std::string wheelKey(const MouseReport& report);
+
+// Raw bytes as ncurses would hand them over with keySequences() registered:
+// the longest registered sequence at an ESC becomes its code, other bytes
+// are decoded as UTF-8 (an invalid byte becomes U+FFFD).
+class ByteSource : public InputSource {
+ public:
+  explicit ByteSource(std::string_view bytes) : bytes_(bytes) {}
+  InputItem next(int timeoutMs, bool rawByte) override;
+  bool empty() const { return bytes_.empty(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+// Fuzz entry: decodes every input in `bytes`.
+std::vector<DecodedInput> decodeKeyBytes(std::string_view bytes);
+
+}  // namespace dolv

@@ -1,0 +1,95 @@
+// Terminal on a real terminal through ncursesw. Keys always come from
+// /dev/tty, never from a redirected standard input. Before full-screen mode
+// the terminal is left alone: plain output goes to standard output as glyphs
+// (never as control bytes), and a key wait puts /dev/tty in cbreak mode only
+// while it waits. Full-screen mode uses the alternate screen, keypad mode and
+// our own mouse modes (1002 button-event tracking with SGR reports).
+//
+// Every way out puts the terminal back: leaveFullScreen, the destructor,
+// exit (atexit) and std::terminate; INT, TERM, HUP and QUIT set a flag that
+// the next wait acts on (restore, then the signal again, so the shell sees
+// 128 + n); SEGV, BUS, FPE, ILL and ABRT write a precomputed restore string and
+// put the saved terminal modes back from the handler itself. Ctrl-Z leaves
+// full screen, stops, and on resume sets the modes again and redraws.
+//
+// One NcursesTerminal per process: the signal paths reach it through a
+// process-wide pointer.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/mouse_report.h"
+#include "platform/terminal.h"
+
+namespace dolv {
+
+class NcursesTerminal : public Terminal {
+ public:
+  NcursesTerminal();
+  ~NcursesTerminal() override;
+
+  Result<void> enterFullScreen() override;
+  void leaveFullScreen() override;
+  bool isFullScreen() override { return fullScreen_; }
+  void present(const ScreenImage& image) override;
+  bool waitForInput(int timeoutMs) override;
+  std::string pollKey() override;
+  void flushKeys() override;
+  void beep() override;
+  int rows() override;
+  int columns() override;
+  int mouseButtonCount() override;
+  MouseCell mouseCell() override { return mouse_.cell(); }
+  bool mouseLeftHeld() override { return mouse_.leftHeld(); }
+  bool mouseRightHeld() override { return mouse_.rightHeld(); }
+  MousePresses mousePresses() override { return mouse_.takePresses(); }
+  void mouseMoveTo(MouseCell cell) override { mouse_.moveTo(cell); }
+  void mouseSetVisible(bool visible) override { pointerVisible_ = visible; }
+  void suspend() override;
+  void resume() override;
+  void writePlain(std::string_view cp437) override;
+
+  // True when glyphs go out as Unicode (a UTF-8 locale).
+  bool unicodeGlyphs() const { return utf8_; }
+
+ private:
+  enum class Read { Nothing, Consumed, Input };
+  Read readOne(int timeoutMs);
+  void handleSignals();
+  void stopForJobControl();
+  void draw();
+  void writeModes(const char* modes);
+  bool plainWait(int timeoutMs);
+  void plainReadAvailable();
+  int plainTty();
+
+  bool utf8_ = false;
+  bool fullScreen_ = false;
+  bool suspended_ = false;
+  bool colours_ = false;
+  bool pairs128_ = false;
+  int mouseButtons_ = -1;  // -1: not yet known
+  bool pointerVisible_ = false;
+  struct Screen;
+  std::unique_ptr<Screen> screen_;
+  int plainFd_ = -1;
+
+  // The last image presented, kept so a resize or a resume can show it again.
+  std::vector<Cell> cells_;
+  int imageRows_ = 25;
+  int cursorRow_ = 1, cursorColumn_ = 1;
+  bool cursorVisible_ = false;
+  bool haveImage_ = false;
+  int drawnLines_ = -1, drawnColumns_ = -1, drawnRows_ = -1;
+
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+  MouseState mouse_;
+  bool mouseChanged_ = false;
+};
+
+}  // namespace dolv

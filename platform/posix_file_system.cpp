@@ -1,0 +1,367 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/posix_io.h"
+
+namespace dolv {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void closeQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+class PosixRandomAccessFile : public RandomAccessFile {
+ public:
+  PosixRandomAccessFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixRandomAccessFile() override { closeQuietly(fd_); }
+
+  Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return std::size_t{0};
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      std::uint64_t at = offset + done;
+      if (at > static_cast<std::uint64_t>(LLONG_MAX)) break;
+      ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errnoReason(path_, errno));
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  std::uint64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// A regular file replaced through a temporary file in its directory.
+class ReplacingFile : public OutputFile {
+ public:
+  ReplacingFile(int fd, std::string tempPath, std::string target, std::string shownPath)
+      : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), shown_(std::move(shownPath)) {}
+  ~ReplacingFile() override {
+    closeQuietly(fd_);
+    if (!committed_) ::unlink(tempPath_.c_str());
+  }
+
+  Result<void> write(std::string_view bytes) override {
+    if (!failure_.empty()) return fail(failure_);
+    if (int err = writeAll(fd_, bytes)) return failWith(err);
+    return {};
+  }
+
+  Result<void> commit() override {
+    if (!failure_.empty()) return fail(failure_);
+    if (::fsync(fd_) != 0) return failWith(errno);
+    int fd = fd_;
+    fd_ = -1;
+    // NFS reports a full disk or quota only at close.
+    if (::close(fd) != 0) return failWith(errno);
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return failWith(errno);
+    committed_ = true;
+    // The rename is done; a directory that cannot be synced leaves nothing to undo.
+    int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return {};
+  }
+
+ private:
+  Result<void> failWith(int err) {
+    failure_ = errnoReason(shown_, err);
+    return fail(failure_);
+  }
+
+  int fd_;
+  std::string tempPath_, target_, shown_;
+  std::string failure_;
+  bool committed_ = false;
+};
+
+// An append to a regular file; anything short of a commit cuts it back.
+class AppendingFile : public OutputFile {
+ public:
+  AppendingFile(int fd, off_t originalSize, bool created, std::string target, std::string shownPath)
+      : fd_(fd), original_(originalSize), created_(created), target_(std::move(target)), shown_(std::move(shownPath)) {}
+  ~AppendingFile() override {
+    if (!committed_) undo();
+    closeQuietly(fd_);
+  }
+
+  Result<void> write(std::string_view bytes) override {
+    if (!failure_.empty()) return fail(failure_);
+    if (int err = writeAll(fd_, bytes)) return failWith(err);
+    return {};
+  }
+
+  Result<void> commit() override {
+    if (!failure_.empty()) return fail(failure_);
+    if (::fsync(fd_) != 0) return failWith(errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      return failWith(errno);
+    }
+    committed_ = true;
+    return {};
+  }
+
+ private:
+  void undo() {
+    if (created_) {
+      ::unlink(target_.c_str());
+    } else if (fd_ >= 0) {
+      while (::ftruncate(fd_, original_) != 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  Result<void> failWith(int err) {
+    failure_ = errnoReason(shown_, err);
+    undo();
+    created_ = false;  // removed now, or truncated back: nothing more to undo
+    return fail(failure_);
+  }
+
+  int fd_;
+  off_t original_;
+  bool created_;
+  std::string target_, shown_;
+  std::string failure_;
+  bool committed_ = false;
+};
+
+// A device, FIFO or other non-regular file: written as it is, never replaced.
+class DirectFile : public OutputFile {
+ public:
+  DirectFile(int fd, std::string shownPath) : fd_(fd), shown_(std::move(shownPath)) {}
+  ~DirectFile() override { closeQuietly(fd_); }
+
+  Result<void> write(std::string_view bytes) override {
+    if (!failure_.empty()) return fail(failure_);
+    if (int err = writeAll(fd_, bytes)) {
+      failure_ = errnoReason(shown_, err);
+      return fail(failure_);
+    }
+    return {};
+  }
+
+  Result<void> commit() override {
+    if (!failure_.empty()) return fail(failure_);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return fail(errnoReason(shown_, errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+  std::string shown_;
+  std::string failure_;
+};
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+Result<std::unique_ptr<OutputFile>> openDirect(const std::string& target, const std::string& shown, OpenMode mode) {
+  // Non-blocking open, so a FIFO without a reader or a serial line without
+  // carrier gives a reason instead of a hang.
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Append ? O_APPEND : 0);
+  int fd = ::open(target.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ENXIO) return fail(shown + ": no program is reading from it");
+    return fail(errnoReason(shown, errno));
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return std::unique_ptr<OutputFile>(new DirectFile(fd, shown));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RandomAccessFile>> PosixFileSystem::openRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(errnoReason(path, errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(errnoReason(path, err));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail(errnoReason(path, EISDIR));
+  }
+  return std::unique_ptr<RandomAccessFile>(new PosixRandomAccessFile(fd, path));
+}
+
+Result<std::vector<std::string>> PosixFileSystem::readLines(const std::string& path) {
+  auto file = openRead(path);
+  if (!file) return fail(file.error());
+  std::string text;
+  char buffer[65536];
+  std::uint64_t offset = 0;
+  while (true) {
+    auto n = (*file)->readAt(offset, buffer, sizeof buffer);
+    if (!n) return fail(n.error());
+    if (*n == 0) break;
+    text.append(buffer, *n);
+    offset += *n;
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t stop = end;
+    if (stop > start && end < text.size() && text[stop - 1] == '\r') --stop;
+    lines.push_back(text.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::string& path, OpenMode mode) {
+  if (path.empty()) return fail(errnoReason(path, ENOENT));
+  // Follow symbolic links to the file they name, so the link itself stays.
+  std::string target = path;
+  struct stat st;
+  bool exists = false;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return fail(errnoReason(path, errno));
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      break;
+    }
+    if (hops == 40) return fail(errnoReason(path, ELOOP));
+    char link[PATH_MAX];
+    ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n < 0) return fail(errnoReason(path, errno));
+    std::string next(link, static_cast<std::size_t>(n));
+    target = next[0] == '/' ? next : directoryOf(target) + "/" + next;
+  }
+
+  if (exists && S_ISDIR(st.st_mode)) return fail(errnoReason(path, EISDIR));
+  if (exists && !S_ISREG(st.st_mode)) return openDirect(target, path, mode);
+
+  if (mode == OpenMode::Append) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return fail(errnoReason(path, errno));
+    struct stat now;
+    if (::fstat(fd, &now) != 0) {
+      int err = errno;
+      ::close(fd);
+      return fail(errnoReason(path, err));
+    }
+    if (!S_ISREG(now.st_mode)) {  // replaced by something else since the lstat
+      ::close(fd);
+      return openDirect(target, path, mode);
+    }
+    return std::unique_ptr<OutputFile>(new AppendingFile(fd, now.st_size, !exists, target, path));
+  }
+
+  mode_t permissions = 0666 & ~currentUmask();
+  if (exists) {
+    // A rename would replace a file the user may not write; refuse it as cp does.
+    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) return fail(errnoReason(path, errno));
+    ::close(probe);
+    permissions = st.st_mode & 07777;
+  }
+  std::string dir = directoryOf(target);
+  std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    if (!exists || err == ENOENT || err == ENOTDIR) return fail(errnoReason(path, err));
+    return fail(errnoReason("cannot create a temporary file in " + dir, err));
+  }
+  if (::fchmod(fd, permissions) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(errnoReason(path, err));
+  }
+  return std::unique_ptr<OutputFile>(new ReplacingFile(fd, temp, target, path));
+}
+
+bool PosixFileSystem::fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool PosixFileSystem::directoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path) {
+  std::vector<DirectoryEntry> entries;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return entries;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      std::string full = path + (path.empty() || path.back() == '/' ? "" : "/") + name;
+      isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back({std::move(name), isDir});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::string PosixFileSystem::currentDirectory() {
+  std::string buffer(256, '\0');
+  while (true) {
+    if (::getcwd(buffer.data(), buffer.size())) return buffer.c_str();
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace dolv
