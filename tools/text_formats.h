@@ -1,0 +1,29 @@
+// The two text formats dolv-attach reads for the optional blocks, so that a
+// logo or a glyph set can be written in any editor.
+//
+// Logo file: text as it is to appear, in code page 437. "\cHH" (two hex
+// digits) starts a new run written in attribute HH (bits 0-3 foreground, 4-6
+// background, 7 blink) and must come first; "\xHH" is the byte HH (not 00);
+// "\\" is a backslash. Each line end becomes CR LF; the last line's end is
+// dropped, so a 24-line logo does not scroll the screen.
+//
+// Glyph file: lines starting with ';' and blank lines are skipped.
+//   trailer CODE...    the glyph trailer, as decimal character codes
+//   glyph CODE         followed by 16 rows of 8 '#' (set) or '.' (clear)
+// At most 5 glyphs and a trailer of at most 255 codes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "document/glyph_block.h"
+#include "platform/result.h"
+
+namespace dolv {
+
+// The logo block content; fails with "line N: reason".
+Result<std::string> parseLogoText(std::string_view text);
+// The glyph block; fails with "line N: reason".
+Result<GlyphBlock> parseGlyphText(std::string_view text);
+
+}  // namespace dolv
