@@ -1,0 +1,280 @@
+#include "ops/copy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/case_fold.h"
+#include "config/file_spec.h"
+#include "document/document.h"
+#include "ops/viewer.h"
+#include "screen/wait_for_key.h"
+
+namespace dolv {
+namespace {
+
+constexpr std::int64_t kPieceBytes = kWindowBytes;
+const std::vector<std::string> kSpoolerCommand = {"lp", "-s", "-o", "raw"};
+constexpr std::string_view kPrinterDevices[] = {"LPT1", "LPT2", "LPT3", "PRN"};
+
+// An opened destination and the name the status row shows for it.
+struct Destination {
+  std::unique_ptr<OutputFile> out;
+  std::string shown;
+};
+
+// What the status row can show of outside text (host paths, a spooler's
+// complaint): control bytes would move the cursor or clear the screen when
+// printed, so they become "?".
+std::string printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  return out;
+}
+
+// "Cannot write NAME: REASON"; a reason that already starts with the name
+// (the file services put the path in front) is not given the name twice.
+std::string cannotWrite(std::string_view name, const std::string& reason) {
+  // A device name's own colon serves as the separator: "Cannot write LPT1: ...".
+  std::string prefix = std::string(name) + (!name.empty() && name.back() == ':' ? " " : ": ");
+  if (reason.compare(0, prefix.size(), prefix) == 0) return "Cannot write " + reason;
+  return "Cannot write " + prefix + reason;
+}
+
+std::string statusField(const Viewer& viewer) {
+  if (!viewer.run.messageField.empty()) return viewer.run.messageField;
+  return "\\" + std::string(78, ' ') + "\\";
+}
+
+void showOnStatusRow(Viewer& viewer, const std::string& line) {
+  viewer.console.moveCursor(viewer.view.pageLines + 5, 1);
+  viewer.console.printFormatted(statusField(viewer), {printable(line)});
+}
+
+// A failed copy, print or eject: a beep and the reason on the status row.
+void reportFailure(Viewer& viewer, const std::string& line, bool keep) {
+  const ColourEntry& status = viewer.settings.colours.status();
+  viewer.console.beep();
+  viewer.console.setColours(status.foreground, status.background);
+  showOnStatusRow(viewer, line);
+  if (keep) viewer.run.keepRow = viewer.view.pageLines + 5;
+}
+
+// Waits for the next key string without spinning.
+std::string nextKey(Console& console) {
+  while (true) {
+    std::string key = console.pollKey();
+    if (!key.empty()) return key;
+    console.waitForInput(-1);
+  }
+}
+
+bool isFullSpec(std::string_view name) {
+  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '\\';
+}
+
+Result<Destination> openDevice(Viewer& viewer, std::string_view name, OpenMode fileMode) {
+  std::string device = foldCase(name.substr(0, name.size() - 1));
+  if (std::find(std::begin(kPrinterDevices), std::end(kPrinterDevices), device) == std::end(kPrinterDevices))
+    return fail(cannotWrite(name, "not a printer (use LPT1: to LPT3: or PRN:)"));
+  Destination d{nullptr, std::string(name)};
+  // The override names a file or device path for this printer, such as a
+  // capture file or /dev/usb/lp0.
+  std::string path = viewer.system.environmentValue("DOLV_" + device);
+  if (!path.empty()) {
+    auto out = viewer.fs.openOutput(path, fileMode);
+    if (!out) return fail(cannotWrite(name, out.error()));
+    d.out = std::move(out.value());
+    return d;
+  }
+  auto out = viewer.system.openSpooler(kSpoolerCommand);
+  if (!out) return fail(cannotWrite(name, out.error()));
+  d.out = std::move(out.value());
+  return d;
+}
+
+Result<Destination> openFile(Viewer& viewer, std::string_view name, OpenMode mode, std::string_view typedName) {
+  FileSystem& fs = viewer.fs;
+  std::string full(name);
+  std::string typed(typedName);
+  if (!isFullSpec(full)) {
+    // A printer port setting that names a file rather than a device.
+    FileSpec spec = EXTFSPEC(fs, name, "");
+    if (spec.specStatus != 0) return fail(cannotWrite(name, "invalid file name"));
+    full = spec.fullSpec;
+    if (typed.empty()) typed = name;
+  }
+  if (full.find_first_of("*?") != std::string::npos) {
+    // A name that is an existing directory comes back from EXTFSPEC as
+    // "DIR\*.*"; say what it is rather than speak of wildcards.
+    constexpr std::string_view kAllFiles = "\\*.*";
+    if (full.size() > kAllFiles.size() && full.compare(full.size() - kAllFiles.size(), kAllFiles.size(), kAllFiles) == 0) {
+      std::string directory = full.substr(0, full.size() - kAllFiles.size());
+      if (directory.size() == 2) directory += '\\';
+      std::string host = hostPath(fs, directory);
+      if (!host.empty() && fs.directoryExists(host)) return fail(cannotWrite(host, "Is a directory"));
+    }
+    return fail(cannotWrite(full, "the name holds wildcards"));
+  }
+  std::string host = hostPath(fs, full, typed);
+  if (host.empty()) return fail(cannotWrite(full, "No such file or directory"));
+  auto out = fs.openOutput(host, mode);
+  if (!out) return fail(cannotWrite(host, out.error()));
+  return Destination{std::move(out.value()), host};
+}
+
+// The device override of an eject is opened in the normal mode, which
+// empties a file; the lines of a copy or print are appended to it.
+Result<Destination> openDestination(Viewer& viewer, std::string_view name, OpenMode fileMode, OpenMode deviceMode,
+                                    std::string_view typedName) {
+  if (name.empty()) return fail("Cannot write: no destination named");
+  if (name.back() == ':') return openDevice(viewer, name, deviceMode);
+  return openFile(viewer, name, fileMode, typedName);
+}
+
+}  // namespace
+
+void copyDialog(Viewer& viewer, std::string_view mode) {
+  Console& console = viewer.console;
+  const ColourEntry& status = viewer.settings.colours.status();
+  const bool marked = viewer.marks.markTop > 0;
+  const bool copy = mode == "COPY";
+
+  console.moveCursor(2, 1);
+  console.setColours(status.foreground, status.background);
+  console.clearToEndOfRow();
+  console.printText(std::string(mode) + std::string(marked ? kRangeQuestionMarked : kRangeQuestion), false);
+
+  std::string choice;
+  while (true) {
+    std::string key = foldCase(nextKey(console));
+    if (key == "F" || key == "S" || key == "\x1b" || (marked && key == "M")) {
+      choice = key;
+      break;
+    }
+    console.beep();
+  }
+
+  std::string destination;
+  std::string typed;
+  char openMode = 'A';
+  if (copy) {
+    console.moveCursor(3, 1);
+    console.clearToEndOfRow();
+    console.printText(kFileNamePrompt, false);
+    std::string name = console.readLine();
+    if (name.empty() || name == "\x1b") return;
+    openMode = 'O';
+    if (fileExists(viewer.fs, name)) {
+      console.moveCursor(4, 1);
+      console.clearToEndOfRow();
+      console.printText(kFileExistsQuestion, false);
+      while (true) {
+        std::string key = foldCase(nextKey(console));
+        if (key == "A" || key == "O") {
+          openMode = key[0];
+          break;
+        }
+        if (key == "\x1b") return;
+      }
+    }
+    FileSpec spec = EXTFSPEC(viewer.fs, name, "");
+    if (spec.specStatus != 0) {
+      console.moveCursor(4, 1);
+      console.beep();
+      console.clearToEndOfRow();
+      console.printText(kInvalidFileName, true);
+      waitForKey(console, 50, viewer.run.mouseButtons);
+      return;
+    }
+    destination = spec.fullSpec;
+    typed = name;
+  } else {
+    destination = viewer.settings.printerPort;
+  }
+
+  if (choice == "F") {
+    writeLines(viewer, 1, viewer.document.lineCount, destination, openMode, typed);
+  } else if (choice == "M") {
+    writeLines(viewer, viewer.marks.markTop, viewer.marks.markBottom, destination, openMode, typed);
+  } else if (choice == "S") {
+    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + 22, destination, openMode, typed);
+  }
+}
+
+void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode,
+                std::string_view typedName) {
+  const Document& doc = viewer.document;
+  const Settings& settings = viewer.settings;
+  const int maxLine = static_cast<int>(doc.lineIndex.size()) - 1;
+
+  const int lastLine = std::clamp<int>(std::min<int>(last, doc.lineCount), 0, maxLine);
+  const int firstLine = std::clamp(first, 1, maxLine);
+  const std::int64_t startPosition =
+      std::max<std::int64_t>(std::int64_t{doc.lineIndex[firstLine - 1]} + doc.terminatorLength, 1);
+  const std::int64_t endPosition = doc.lineIndex[lastLine];
+  // A range that holds no line (an empty document) writes no text.
+  const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
+
+  const OpenMode fileMode = openMode == 'A' ? OpenMode::Append : OpenMode::Overwrite;
+  auto opened = openDestination(viewer, destination, fileMode, OpenMode::Append, typedName);
+  if (!opened) {
+    reportFailure(viewer, opened.error(), true);
+    return;
+  }
+  Destination& d = opened.value();
+
+  showOnStatusRow(viewer, "Copying " + std::to_string(count) + " bytes to " + d.shown);
+  viewer.run.keepRow = viewer.view.pageLines + 5;
+
+  const bool printer = destination == settings.printerPort;
+  auto failed = [&](const Result<void>& result) {
+    if (result) return false;
+    // The output is dropped without a commit: no partial file is left.
+    d.out.reset();
+    reportFailure(viewer, cannotWrite(d.shown, result.error()), true);
+    return true;
+  };
+
+  if (printer && failed(d.out->write(doc.longestLine > 80 ? settings.wideInit : settings.narrowInit))) return;
+
+  std::string piece;
+  std::int64_t position = startPosition;
+  std::int64_t left = count;
+  while (left > 0) {
+    piece.resize(static_cast<std::size_t>(std::min(left, kPieceBytes)));
+    std::size_t got = readIntoBuffer(doc, position, piece);
+    if (got == 0) break;  // the index places the rest beyond the end of the file
+    if (failed(d.out->write(std::string_view(piece.data(), got)))) return;
+    if (got < piece.size()) break;
+    position += static_cast<std::int64_t>(got);
+    left -= static_cast<std::int64_t>(got);
+  }
+
+  if (printer) {
+    const bool whole = first == 1 && last == doc.lineCount;
+    if (failed(d.out->write(whole ? settings.fullTrailer : settings.partialTrailer))) return;
+  }
+  failed(d.out->commit());
+}
+
+void ejectPage(Viewer& viewer) {
+  const std::string& port = viewer.settings.printerPort;
+  auto opened = openDestination(viewer, port, OpenMode::Overwrite, OpenMode::Overwrite, {});
+  if (!opened) {
+    reportFailure(viewer, opened.error(), false);
+    return;
+  }
+  Destination& d = opened.value();
+  Result<void> written = d.out->write("\x0c\r\n");
+  if (written) written = d.out->commit();
+  if (!written) {
+    d.out.reset();
+    reportFailure(viewer, cannotWrite(d.shown, written.error()), false);
+  }
+}
+
+}  // namespace dolv

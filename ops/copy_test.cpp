@@ -1,0 +1,334 @@
+#include "ops/copy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ops/test_viewer.h"
+
+namespace dolv {
+namespace {
+
+const std::vector<std::string> kSpooler = {"lp", "-s", "-o", "raw"};
+
+class CopyTest : public ::testing::Test {
+ protected:
+  CopyTest() {
+    t.loadLines(countedLines(10), "\r\n");
+    t.fs.addDirectory("/spool");
+    t.fs.addDirectory("/docs");
+  }
+
+  std::string text() const { return t.fs.files.at(TestViewer::kProgramPath)->substr(TestViewer::kTextStart); }
+  std::string file(const std::string& path) const {
+    auto it = t.fs.files.find(path);
+    return it == t.fs.files.end() ? "<missing>" : *it->second;
+  }
+  void capturePrinter() { t.system.environment["DOLV_LPT1"] = "/spool/lpt1"; }
+  void setPrinterStrings() {
+    Settings& s = t.viewer.settings;
+    s.narrowInit = "<N>";
+    s.wideInit = "<W>";
+    s.fullTrailer = "<F>";
+    s.partialTrailer = "<P>";
+  }
+
+  TestViewer t;
+};
+
+TEST_F(CopyTest, WritesTheLinesByteForByte) {
+  const std::string all = text();                            // "line 1\r\n...line 10\r\n"
+  const std::string allButLf = all.substr(0, all.size() - 1);  // the last line keeps only CR
+  const struct {
+    const char* name;
+    int first, last;
+    bool print;
+    std::string expected;
+  } cases[] = {
+      {"F to a file", 1, 10, false, allButLf},
+      {"M of lines 2 to 3", 2, 3, false, "line 2\r\nline 3\r"},
+      {"one line", 5, 5, false, "line 5\r"},
+      {"S from line 1 of a 10-line document", 1, 23, false, allButLf},
+      {"print F: narrow init and the full trailer", 1, 10, true, "<N>" + allButLf + "<F>"},
+      {"print S: the partial trailer, since 23 is not 10", 1, 23, true, "<N>" + allButLf + "<P>"},
+      {"print M", 2, 3, true, "<N>line 2\r\nline 3\r<P>"},
+      {"print from line 2 to the end", 2, 10, true, "<N>" + allButLf.substr(8) + "<P>"},
+  };
+  setPrinterStrings();
+  capturePrinter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.fs.files.erase("/out.txt");
+    t.fs.files.erase("/spool/lpt1");
+    if (c.print) {
+      writeLines(t.viewer, c.first, c.last, "LPT1:", 'A');
+      EXPECT_EQ(file("/spool/lpt1"), c.expected);
+    } else {
+      writeLines(t.viewer, c.first, c.last, "C:\\OUT.TXT", 'O', "out.txt");
+      EXPECT_EQ(file("/out.txt"), c.expected);
+    }
+    EXPECT_EQ(t.terminal.beeps, 0);
+  }
+}
+
+TEST_F(CopyTest, OneByteTerminatorEndsTheCopy) {
+  t.loadLines({"alpha", "beta", "gamma"}, "\n");
+  writeLines(t.viewer, 2, 3, "C:\\OUT.TXT", 'O', "out.txt");
+  EXPECT_EQ(file("/out.txt"), "beta\ngamma\n");
+}
+
+TEST_F(CopyTest, ReportsTheCountFromTheIndexAndKeepsTheRow) {
+  writeLines(t.viewer, 1, 10, "C:\\OUT.TXT", 'O', "Out.Txt");
+  EXPECT_EQ(file("/Out.Txt"), text().substr(0, text().size() - 1)) << "a new file keeps the typed name";
+  EXPECT_EQ(t.row(25), "Copying 80 bytes to /Out.Txt");
+  EXPECT_EQ(t.viewer.run.keepRow, 25);
+}
+
+TEST_F(CopyTest, StopsAtTheEndOfTheProgramFile) {
+  t.loadText("a\nbc", "\n");  // the index places line 2's terminator past the end
+  writeLines(t.viewer, 1, 2, "C:\\OUT.TXT", 'O', "out.txt");
+  EXPECT_EQ(file("/out.txt"), "a\nbc");
+  EXPECT_EQ(t.row(25), "Copying 5 bytes to /out.txt");
+}
+
+TEST_F(CopyTest, WideInitOnlyAboveEightyColumns) {
+  setPrinterStrings();
+  capturePrinter();
+  for (int longest : {79, 80, 81, 200}) {
+    SCOPED_TRACE(longest);
+    t.loadLines({"short", std::string(longest, 'w')}, "\n");
+    t.fs.files.erase("/spool/lpt1");
+    writeLines(t.viewer, 1, 1, "LPT1:", 'A');
+    EXPECT_EQ(file("/spool/lpt1"), std::string(longest > 80 ? "<W>" : "<N>") + "short\n<P>");
+  }
+}
+
+TEST_F(CopyTest, AppendsOrReplaces) {
+  t.fs.addFile("/out.txt", "OLD\n");
+  writeLines(t.viewer, 1, 1, "C:\\OUT.TXT", 'A', "out.txt");
+  EXPECT_EQ(file("/out.txt"), "OLD\nline 1\r");
+  writeLines(t.viewer, 2, 2, "C:\\OUT.TXT", 'O', "out.txt");
+  EXPECT_EQ(file("/out.txt"), "line 2\r");
+}
+
+TEST_F(CopyTest, PrintsThroughTheSpoolerWithDefaultStrings) {
+  for (const char* port : {"LPT1:", "PRN:", "lpt3:"}) {
+    SCOPED_TRACE(port);
+    t.system.spoolJobs.clear();
+    t.viewer.settings.printerPort = port;
+    writeLines(t.viewer, 1, 10, port, 'A');
+    ASSERT_EQ(t.system.spoolJobs.size(), 1u);
+    EXPECT_EQ(t.system.spoolJobs[0].argv, kSpooler);
+    EXPECT_EQ(t.system.spoolJobs[0].bytes, text().substr(0, text().size() - 1) + "\x0c");
+    EXPECT_EQ(t.row(25), "Copying 80 bytes to " + std::string(port));
+  }
+}
+
+TEST_F(CopyTest, PrinterOverrideIsAppendedTo) {
+  capturePrinter();
+  t.fs.addFile("/spool/lpt1", "earlier job|");
+  writeLines(t.viewer, 3, 3, "LPT1:", 'A');
+  EXPECT_EQ(file("/spool/lpt1"), "earlier job|line 3\r\x0c");
+  EXPECT_TRUE(t.system.spoolJobs.empty());
+}
+
+TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
+  const struct {
+    const char* name;
+    std::string destination;
+    char mode;
+    void (*setUp)(TestViewer&);
+    std::string message;
+  } cases[] = {
+      {"disk full during an overwrite", "C:\\OUT.TXT", 'O',
+       [](TestViewer& t) { t.fs.failWrite("/out.txt", "No space left on device", 10); },
+       "Cannot write /out.txt: No space left on device"},
+      {"disk full during an append", "C:\\OUT.TXT", 'A',
+       [](TestViewer& t) { t.fs.failWrite("/out.txt", "File too large", 3); }, "Cannot write /out.txt: File too large"},
+      {"no permission", "C:\\OUT.TXT", 'O', [](TestViewer& t) { t.fs.failOpen("/out.txt", "Permission denied"); },
+       "Cannot write /out.txt: Permission denied"},
+      {"a directory", "C:\\DOCS\\*.*", 'O', [](TestViewer&) {}, "Cannot write /docs: Is a directory"},
+      {"wildcards", "C:\\OUT?.TXT", 'O', [](TestViewer&) {}, "Cannot write C:\\OUT?.TXT: the name holds wildcards"},
+      {"spooler failing", "LPT1:", 'A',
+       [](TestViewer& t) { t.system.spoolerFailure = "lp: Error - No default destination."; },
+       "Cannot write LPT1: lp: Error - No default destination."},
+      {"printer override missing", "LPT2:", 'A',
+       [](TestViewer& t) { t.system.environment["DOLV_LPT2"] = "/nowhere/lp"; },
+       "Cannot write LPT2: /nowhere/lp: No such file or directory"},
+      {"printer override failing", "LPT1:", 'A',
+       [](TestViewer& t) {
+         t.system.environment["DOLV_LPT1"] = "/dev/usb/lp0";
+         t.fs.failWrite("/dev/usb/lp0", "Input/output error");
+       },
+       "Cannot write LPT1: /dev/usb/lp0: Input/output error"},
+      {"not a printer", "COM1:", 'A', [](TestViewer&) {}, "Cannot write COM1: not a printer (use LPT1: to LPT3: or PRN:)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestViewer v;
+    v.loadLines(countedLines(10), "\r\n");
+    v.fs.addDirectory("/docs");
+    v.fs.addFile("/out.txt", "KEEP ME");
+    c.setUp(v);
+    writeLines(v.viewer, 1, 10, c.destination, c.mode, "out.txt");
+    EXPECT_EQ(*v.fs.files.at("/out.txt"), "KEEP ME");
+    EXPECT_TRUE(v.fs.devices.empty());
+    EXPECT_TRUE(v.system.spoolJobs.empty());
+    EXPECT_EQ(v.terminal.beeps, 1);
+    EXPECT_EQ(v.row(25), c.message);
+    EXPECT_EQ(v.viewer.run.keepRow, 25);
+  }
+}
+
+TEST_F(CopyTest, LongFailureLineIsCutToTheRow) {
+  t.fs.failOpen("/out.txt", std::string(100, 'r') + "\x0c\n");
+  writeLines(t.viewer, 1, 10, "C:\\OUT.TXT", 'O', "out.txt");
+  std::string row = t.row(25);
+  EXPECT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.substr(0, 28), "Cannot write /out.txt: rrrrr");
+  EXPECT_EQ(t.row(24), "") << "nothing ran onto another row";
+}
+
+TEST_F(CopyTest, EjectPageSendsFormFeedAndLineEnd) {
+  ejectPage(t.viewer);
+  ASSERT_EQ(t.system.spoolJobs.size(), 1u);
+  EXPECT_EQ(t.system.spoolJobs[0].argv, kSpooler);
+  EXPECT_EQ(t.system.spoolJobs[0].bytes, "\x0c\r\n");
+
+  capturePrinter();
+  t.fs.addFile("/spool/lpt1", "old contents");
+  ejectPage(t.viewer);
+  EXPECT_EQ(file("/spool/lpt1"), "\x0c\r\n") << "the normal mode empties a file";
+  EXPECT_EQ(t.terminal.beeps, 0);
+
+  t.system.environment.clear();
+  t.system.spoolerFailure = "lp: not found";
+  ejectPage(t.viewer);
+  EXPECT_EQ(t.terminal.beeps, 1);
+  EXPECT_EQ(t.row(25), "Cannot write LPT1: lp: not found");
+  EXPECT_EQ(t.viewer.run.keepRow, 0) << "no redraw follows an eject";
+}
+
+// The dialog, driven by keys.
+class CopyDialogTest : public CopyTest {
+ protected:
+  std::string allButLf() const { return text().substr(0, text().size() - 1); }
+};
+
+TEST_F(CopyDialogTest, PrintAsksForTheRangeOnly) {
+  capturePrinter();
+  t.terminal.text("x").ext(59).text("m").text("f");
+  copyDialog(t.viewer, "PRINT");
+  EXPECT_EQ(t.terminal.beeps, 3) << "x, F1 and M without marks";
+  EXPECT_EQ(t.row(2), "PRINT <F>ile or <S>creen (F, S, or Esc)?");
+  EXPECT_EQ(t.row(3), "");
+  EXPECT_EQ(file("/spool/lpt1"), allButLf() + "\x0c");
+}
+
+TEST_F(CopyDialogTest, PrintMarkedLines) {
+  capturePrinter();
+  t.viewer.marks = {4, 5};
+  t.terminal.text("M");
+  copyDialog(t.viewer, "PRINT");
+  EXPECT_EQ(t.row(2), "PRINT <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)?");
+  EXPECT_EQ(file("/spool/lpt1"), "line 4\r\nline 5\r\x0c");
+}
+
+TEST_F(CopyDialogTest, EscAtThePrintQuestionEndsAtOnce) {
+  capturePrinter();
+  t.terminal.key("\x1b");
+  copyDialog(t.viewer, "PRINT");
+  EXPECT_EQ(file("/spool/lpt1"), "<missing>");
+  EXPECT_TRUE(t.system.spoolJobs.empty());
+  EXPECT_EQ(t.row(3), "");
+  EXPECT_TRUE(t.terminal.scriptEmpty());
+}
+
+TEST_F(CopyDialogTest, EscAtTheCopyQuestionStillAsksForTheName) {
+  t.fs.addFile("/out.txt", "KEEP");
+  t.terminal.key("\x1b").text("out.txt").key("\r").text("a");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_EQ(t.row(3), "Enter file name to write to? out.txt");
+  EXPECT_EQ(t.row(4), "File already exists (A=append, O=overwrite, Esc=stop)?");
+  EXPECT_EQ(file("/out.txt"), "KEEP");
+  EXPECT_EQ(t.terminal.beeps, 0);
+}
+
+TEST_F(CopyDialogTest, CopyToANewFile) {
+  t.terminal.text("f").text("out.txt").key("\r");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_EQ(t.row(2), "COPY <F>ile or <S>creen (F, S, or Esc)?");
+  EXPECT_EQ(file("/out.txt"), allButLf());
+  EXPECT_EQ(t.row(25), "Copying 80 bytes to /out.txt");
+}
+
+TEST_F(CopyDialogTest, CopyScreenLines) {
+  t.loadLines(countedLines(50), "\n");
+  t.viewer.view.topLine = 5;
+  t.terminal.text("s").text("out.txt").key("\r");
+  copyDialog(t.viewer, "COPY");
+  std::string expected;
+  for (int i = 5; i <= 27; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(file("/out.txt"), expected);
+}
+
+TEST_F(CopyDialogTest, ExistingFileAppendOverwriteOrStop) {
+  const struct {
+    const char* name;
+    const char* answer;
+    std::string expected;
+  } cases[] = {
+      {"A appends", "xA", "OLD|line 1\r\nline 2\r"},
+      {"o overwrites", "o", "line 1\r\nline 2\r"},
+      {"Esc stops", "\x1b", "OLD|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.fs.addFile("/out.txt", "OLD|");
+    t.viewer.marks = {1, 2};
+    int beeps = t.terminal.beeps;
+    t.terminal.text("m").text("out.txt").key("\r").text(c.answer);
+    copyDialog(t.viewer, "COPY");
+    EXPECT_EQ(file("/out.txt"), c.expected);
+    EXPECT_EQ(t.terminal.beeps, beeps) << "the question does not beep";
+    EXPECT_TRUE(t.terminal.scriptEmpty());
+  }
+}
+
+TEST_F(CopyDialogTest, EmptyNameOrEscWritesNothing) {
+  for (const char* name : {"", "\x1b"}) {
+    SCOPED_TRACE(name);
+    t.terminal.text("f");
+    if (*name) {
+      t.terminal.key(name);
+    } else {
+      t.terminal.key("\r");
+    }
+    copyDialog(t.viewer, "COPY");
+    EXPECT_EQ(t.fs.files.size(), 1u) << "only the program file";
+  }
+}
+
+TEST_F(CopyDialogTest, InvalidNameWaitsFiveSecondsAndWritesNothing) {
+  double start = t.system.clock;
+  t.terminal.text("f").text("Q:OUT.TXT").key("\r");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_EQ(t.row(4), "Invalid file name; try Alt-C again with new name");
+  EXPECT_EQ(t.terminal.beeps, 1);
+  EXPECT_NEAR(t.system.clock - start, 5.0, 0.01);
+  EXPECT_EQ(t.fs.files.size(), 1u);
+}
+
+TEST_F(CopyDialogTest, FailedCopyKeepsTheOldFileAndTheViewerGoesOn) {
+  t.fs.addFile("/out.txt", "OLD");
+  t.fs.failWrite("/out.txt", "No space left on device", 5);
+  t.terminal.text("f").text("out.txt").key("\r").text("o");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_EQ(file("/out.txt"), "OLD");
+  EXPECT_EQ(t.row(25), "Cannot write /out.txt: No space left on device");
+  EXPECT_EQ(t.terminal.beeps, 1);
+}
+
+}  // namespace
+}  // namespace dolv

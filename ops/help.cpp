@@ -1,0 +1,48 @@
+#include "ops/help.h"
+
+#include <string>
+
+#include "ops/viewer.h"
+#include "screen/wait_for_key.h"
+
+namespace dolv {
+
+void showHelp(Viewer& viewer) {
+  Console& console = viewer.console;
+  RunValues& run = viewer.run;
+  console.clearScreen();
+
+  // In the 25-row mode the glyph block would be loaded here to fill
+  // glyphTrailer; no terminal can take replacement shapes, so there is
+  // nothing to load and the trailer stays as it is (empty).
+  if (viewer.view.pageLines != 20) run.glyphTrailer.clear();
+  console.printText(std::string(kCreditAuthor) + run.glyphTrailer + std::string(kCreditFirm), true);
+
+  // A line of the full 80 columns has already moved the cursor on to the
+  // next row; a line break after it would leave an empty row in the list.
+  for (std::string_view line : kHelpKeyLines) console.printText(line, line.size() < kScreenColumns);
+  console.printText("", true);
+
+  const MarkRange& marks = viewer.marks;
+  if (marks.markTop == 0) {
+    console.printText(kNoMarks, true);
+  } else {
+    console.printText("Lines marked:  " + std::to_string(marks.markTop) + " to " + std::to_string(marks.markBottom),
+                      true);
+  }
+
+  const SearchState& search = viewer.search;
+  if (search.searchText.empty()) {
+    console.printText(kNoSearch, true);
+  } else {
+    console.printText("Last search text was \"" + search.searchText + "\", found at line " +
+                          std::to_string(search.foundLine),
+                      true);
+    console.printText(kRepeatHint, true);
+  }
+
+  console.printText(kHelpReturn, false);
+  waitForKey(console, 0, run.mouseButtons);
+}
+
+}  // namespace dolv
