@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz corpora (fuzz/corpus/<target>/seed-*).
+
+The seeds are small valid inputs plus a few near misses, so a fuzz run starts
+from every path of each parser. Inputs found by fuzzing are committed beside
+them under their own names; this script only rewrites the seed-* files.
+Usage: fuzz/make_seeds.py [TARGET...]   (default: every target it knows)
+"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def mz(size):
+    image = bytearray(b"x" * size)
+    image[0:2] = b"MZ"
+    struct.pack_into("<HH", image, 2, size % 512, (size + 511) // 512)
+    return bytes(image)
+
+
+def elf64(size=512, segments=((0, 400),), sections=((1, 64, 100), (8, 600, 50))):
+    """ELF64 header at 0, program headers at 64, section headers behind them."""
+    phoff = 64
+    shoff = phoff + 56 * len(segments)
+    out = bytearray(b"e" * max(size, shoff + 64 * len(sections)))
+    out[0:4] = b"\x7fELF"
+    out[4:7] = bytes([2, 1, 1])
+    struct.pack_into("<QQ", out, 32, phoff, shoff if sections else 0)
+    struct.pack_into("<HHHHH", out, 52, 64, 56, len(segments), 64, len(sections))
+    for i, (off, filesz) in enumerate(segments):
+        struct.pack_into("<I", out, phoff + 56 * i, 1)
+        struct.pack_into("<QQ", out, phoff + 56 * i + 8, off, 0)
+        struct.pack_into("<Q", out, phoff + 56 * i + 32, filesz)
+    for i, (kind, off, sz) in enumerate(sections):
+        struct.pack_into("<I", out, shoff + 64 * i + 4, kind)
+        struct.pack_into("<QQ", out, shoff + 64 * i + 24, off, sz)
+    return bytes(out)
+
+
+def block(content):
+    return struct.pack("<i", 4 + len(content)) + content
+
+
+def glyph_content(records, trailer):
+    out = bytes([len(trailer), len(records)])
+    for code, rows in records:
+        out += bytes([code]) + bytes(rows)
+    return out + trailer
+
+
+def document(lines, terminator=b"\r\n"):
+    text = b""
+    offsets = [1 - len(terminator)]
+    for line in lines:
+        text += line
+        offsets.append(len(text) + 1)
+        text += terminator
+    field = terminator if len(terminator) == 2 else terminator + b" "
+    longest = max((len(l) for l in lines), default=0)
+    head = struct.pack("<hi", len(lines), longest) + field
+    head += b"".join(struct.pack("<i", e) for e in offsets)
+    return block(head), text
+
+
+def program(image, lines, terminator=b"\r\n", glyphs=b"", logo=b""):
+    doc, text = document(lines, terminator)
+    return image + block(glyphs) + block(logo) + doc + text
+
+
+LINES = [b"The quick brown fox", b"", b"jumps over the lazy dog.", b"\xb0\xb1\xb2 box \xc9\xcd\xbb"]
+ROWS = list(range(16))
+
+SEEDS = {
+    "image_end": {
+        "mz": mz(64),
+        "mz-full-pages": mz(1024),
+        "mz-one-byte-page": b"MZ\x01\x00\x02\x00" + b"x" * 600,
+        "elf": elf64(),
+        "elf-nobits-past-end": elf64(sections=((1, 64, 100), (8, 100000, 50))),
+        "elf-no-sections": elf64(sections=()),
+        "other": b"#!/bin/sh\necho hello\n",
+    },
+    "chain": {
+        "crlf": program(mz(64), LINES),
+        "lf": program(mz(64), LINES, b"\n"),
+        "empty-document": program(mz(64), []),
+        "glyphs-and-logo": program(mz(64), LINES, glyphs=glyph_content([(65, ROWS), (200, ROWS)], b"AB"),
+                                   logo=b"\x00\x1fHello\r\n\x00\x4eWorld"),
+        "elf": program(elf64(segments=((0, 512),)), LINES),
+        "no-document": mz(64),
+        "last-line-past-end": program(mz(64), LINES)[:-2],
+    },
+    "logo": {
+        "two-runs": b"\x00\x1fHello\r\n\x00\x4eWorld\x07\x08\x09\x0a\x0d",
+        "long": b"\x00\x17" + b"*" * 2100,
+        "no-colour": b"Hello",
+        "ends-in-nul": b"\x00\x07a\x00",
+    },
+    "glyphs": {
+        "two": glyph_content([(65, ROWS), (200, ROWS)], b"AB"),
+        "five": glyph_content([(c, ROWS) for c in range(1, 6)], b"12345"),
+        "six": glyph_content([(c, ROWS) for c in range(1, 7)], b""),
+        "trailer-too-long": bytes([9, 0]) + b"abc",
+    },
+}
+
+
+def main(targets):
+    for target in targets or sorted(SEEDS):
+        folder = os.path.join(HERE, "corpus", target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in SEEDS[target].items():
+            with open(os.path.join(folder, "seed-" + name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
