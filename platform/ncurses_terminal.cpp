@@ -88,6 +88,9 @@ class SignalSet {
   }
   void install(int signal, void (*handler)(int)) {
     struct sigaction action {}, old {};
+    ::sigaction(signal, nullptr, &old);
+    // A signal the parent told us to ignore (nohup, a background job) stays ignored.
+    if (old.sa_handler == SIG_IGN && handler != onFatal) return;
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look at the flags
