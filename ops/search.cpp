@@ -25,9 +25,28 @@ const std::array<std::uint8_t, 256>& foldTable() {
   return table;
 }
 
+// Folds eight bytes at a time while they are plain ASCII (a-z lose 0x20,
+// found without a branch per byte); a word with a byte above 127 goes through
+// the table, which holds the code page 850 letters.
 void foldBytes(char* data, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   const auto& table = foldTable();
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(table[static_cast<std::uint8_t>(data[i])]);
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (word & kHigh) {
+      for (std::size_t j = i; j < i + 8; ++j) data[j] = static_cast<char>(table[static_cast<std::uint8_t>(data[j])]);
+      continue;
+    }
+    std::uint64_t atLeastA = word + (0x80 - 'a') * kOnes;
+    std::uint64_t aboveZ = word + (0x80 - 'z' - 1) * kOnes;
+    std::uint64_t lower = atLeastA & ~aboveZ & kHigh;
+    word -= lower >> 2;
+    std::memcpy(data + i, &word, 8);
+  }
+  for (; i < size; ++i) data[i] = static_cast<char>(table[static_cast<std::uint8_t>(data[i])]);
 }
 
 // One-based position of the first occurrence, 0 when there is none.

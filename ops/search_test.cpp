@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/case_fold.h"
 #include "ops/test_viewer.h"
 
 namespace dolv {
@@ -244,6 +245,26 @@ TEST_F(SearchTest, LinesTooLongToCutAreSearchedWhole) {
   }
   t.loadLines({std::string(20000, 'z')});
   run({{'/', "PINK", 0, 0}});
+}
+
+// The whole line, folded, is found in the line itself only when every byte of
+// the piece folds as the table says, at any alignment.
+TEST_F(SearchTest, EveryByteFoldsAsTheTableSays) {
+  std::string line;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\n') line += static_cast<char>(b);
+  line += "abcdefghijklmnopqrstuvwxyz{|}`@[";
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    SCOPED_TRACE(shift);
+    t.loadLines({std::string(shift, '-') + line});
+    t.viewer.search = SearchState{};
+    std::string folded = foldCase(line);
+    searchDocument(t.viewer, folded, 1, -1);
+    EXPECT_EQ(t.viewer.search.foundColumn, static_cast<int>(shift) + 1);
+    t.viewer.search = SearchState{};
+    searchDocument(t.viewer, folded, 1, 0);
+    EXPECT_EQ(t.viewer.search.foundColumn, 0) << "an exact-case search does not fold";
+  }
 }
 
 TEST(RINSTR, LastOccurrenceOrZero) {
