@@ -1,0 +1,122 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace dolv {
+namespace {
+
+std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// The key strings of `bytes`, in order; every non-key input is left out.
+std::vector<std::string> keysOf(std::string_view bytes) {
+  std::vector<std::string> keys;
+  for (const auto& d : decodeKeyBytes(bytes))
+    if (d.kind == DecodedInput::Kind::Key) keys.push_back(d.key);
+  return keys;
+}
+
+TEST(KeyDecoder, SequencesBecomeKeyStrings) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"F1 SS3", "\x1bOP", {ext(59)}},
+      {"F1 linux", "\x1b[[A", {ext(59)}},
+      {"F9", "\x1b[20~", {ext(67)}},
+      {"F10", "\x1b[21~", {ext(68)}},
+      {"Alt-F1 xterm", "\x1b[1;3P", {ext(104)}},
+      {"Alt-F1 rxvt", "\x1b\x1bOP", {ext(104)}},
+      {"Shift-F1", "\x1b[1;2P", {ext(84)}},
+      {"Ctrl-F1", "\x1b[1;5P", {ext(94)}},
+      {"Home tmux", "\x1b[1~", {ext(71)}},
+      {"Home xterm", "\x1bOH", {ext(71)}},
+      {"End tmux", "\x1b[4~", {ext(79)}},
+      {"Up normal and keypad", "\x1b[A\x1bOA", {ext(72), ext(72)}},
+      {"PgUp PgDn", "\x1b[5~\x1b[6~", {ext(73), ext(81)}},
+      {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", {ext(115), ext(116)}},
+      {"Ctrl-PgDn Ctrl-PgUp", "\x1b[6;5~\x1b[5;5~", {ext(118), ext(132)}},
+      {"rxvt Ctrl-PgUp", "\x1b[5^", {ext(132)}},
+      {"Shift-Tab", "\x1b[Z", {ext(15)}},
+      {"Shift-Left is Left", "\x1b[1;2D", {ext(75)}},
+      {"Alt-Left", "\x1b[1;3D", {ext(155)}},
+      {"Ins Del", "\x1b[2~\x1b[3~", {ext(82), ext(83)}},
+      {"keypad Enter", "\x1bOM", {"\r"}},
+      {"Alt letters", "\x1b" "e\x1bm\x1bq", {ext(18), ext(50), ext(16)}},
+      {"Alt-Shift-E", "\x1b" "E", {ext(18)}},
+      {"Alt digits", "\x1b" "1\x1b" "0", {ext(120), ext(129)}},
+      {"Alt-O alone", "\x1bO", {ext(24)}},
+      {"Esc alone", "\x1b", {"\x1b"}},
+      {"Esc Esc", "\x1b\x1b", {"\x1b", "\x1b"}},
+      {"Esc then Alt-e", "\x1b\x1b" "e", {"\x1b", ext(18)}},
+      {"unknown CSI swallowed", "\x1b[1;9Px", {"x"}},
+      {"focus in swallowed", "\x1b[Ix", {"x"}},
+      {"unknown SS3 swallowed", "\x1bO5zy", {"y"}},
+      {"bare CSI dropped", "\x1b[", {}},
+      {"Backspace 127 and 8", "\x7f\x08", {"\x08", "\x08"}},
+      {"Enter CR and LF", "\r\n", {"\r", "\r"}},
+      {"control keys", "\x06\x10\x13\x11\t", {"\x06", "\x10", "\x13", "\x11", "\t"}},
+      {"UTF-8 e acute", "\xc3\xa9", {"\x82"}},
+      {"UTF-8 box corner", "\xe2\x95\xa4", {"\xd1"}},
+      {"no code page form", "\xe2\x82\xac", {}},
+      {"control glyph typed", "\xe2\x99\xaa", {}},
+      {"invalid UTF-8", "\xff" "a", {"a"}},
+      {"NUL", std::string("\0a", 2), {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keysOf(c.bytes), c.keys);
+  }
+}
+
+TEST(KeyDecoder, FocusLossAndMouseReportsAreNotKeys) {
+  auto out = decodeKeyBytes("\x1b[O\x1b[<0;6;1M\x1b[<0;7;2m\x1b[M !!");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].kind, DecodedInput::Kind::FocusLost);
+  EXPECT_EQ(out[1].kind, DecodedInput::Kind::Mouse);
+  EXPECT_EQ(out[1].mouse.kind, MouseReport::Kind::Press);
+  EXPECT_EQ(out[1].mouse.column, 6);
+  EXPECT_EQ(out[1].mouse.row, 1);
+  EXPECT_EQ(out[2].mouse.kind, MouseReport::Kind::Release);
+  EXPECT_EQ(out[3].kind, DecodedInput::Kind::Mouse);
+  EXPECT_EQ(out[3].mouse.button, 0);
+  EXPECT_EQ(out[3].mouse.column, 1);
+}
+
+TEST(KeyDecoder, DamagedMouseReportsAreDropped) {
+  for (std::string bytes : {"\x1b[<0;6M", "\x1b[<a;b;cM", "\x1b[<0;0;0M", "\x1b[M!"}) {
+    SCOPED_TRACE(bytes);
+    for (const auto& d : decodeKeyBytes(bytes)) EXPECT_NE(d.kind, DecodedInput::Kind::Mouse);
+  }
+}
+
+TEST(KeyDecoder, NoRegisteredSequenceShadowsAnother) {
+  std::map<std::string, int> seen;
+  for (const auto& s : keySequences()) {
+    SCOPED_TRACE(s.bytes.substr(1));
+    auto [it, inserted] = seen.emplace(s.bytes, s.code);
+    if (!inserted) {
+      EXPECT_EQ(it->second, s.code);
+    }
+    EXPECT_EQ(s.bytes[0], '\x1b');
+  }
+}
+
+TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
+  // A sequence cut short must never surface as Esc followed by junk unless
+  // the cut leaves ESC alone.
+  for (const auto& s : keySequences()) {
+    for (std::size_t n = 2; n < s.bytes.size(); ++n) {
+      auto keys = keysOf(s.bytes.substr(0, n));
+      SCOPED_TRACE(s.bytes.substr(1, n - 1));
+      for (const auto& k : keys) EXPECT_NE(k, "\x1b");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dolv
