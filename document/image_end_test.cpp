@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "document/test_image.h"
 #include "platform/fake_file_system.h"
 
@@ -116,6 +119,20 @@ TEST(ImageEnd, EveryTruncationOfAnElfIsRefused) {
   for (std::size_t length = 0; length < 2128; ++length) {
     SCOPED_TRACE(length);
     EXPECT_FALSE(endOf(elf.substr(0, length)).ok());
+  }
+}
+
+// Real executables end where their image ends: this test program (with its
+// debug sections and section table last) and the system's shell.
+TEST(ImageEnd, RealExecutablesEndAtTheirSize) {
+  for (const char* path : {"/proc/self/exe", "/bin/sh", "/usr/bin/env"}) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto end = endOf(bytes);
+    ASSERT_TRUE(end.ok()) << end.error();
+    EXPECT_EQ(*end, bytes.size());
   }
 }
 

@@ -102,6 +102,17 @@ expect_status 1 "not a viewer" "$attach" --viewer lf.txt lf.txt -o guarded
 check "guarded output unchanged" cmp -s guarded keep
 check "no temporary left" [ -z "$(ls -A | grep '^\.')" ]
 
+# A damaged program says so in one line and ends with status 1.
+size=$(stat -c %s crlf) textsize=$(stat -c %s crlf.txt)
+for cut in 1 7 30; do
+  head -c $((size - textsize - cut)) crlf > damaged && chmod +x damaged
+  ./damaged > /dev/null 2> err.txt
+  got=$?
+  check "damaged by $cut: status $got" [ "$got" = 1 ]
+  check "damaged by $cut: one line" [ "$(wc -l < err.txt)" = 1 ]
+  check "damaged by $cut: says so" grep -q 'the attached document is damaged (' err.txt
+done
+
 # Usage errors: one line and the hint, exit 2.
 expect_status 2 "unknown option" "$attach" --frobnicate lf.txt -o x
 err_is "unknown option" "dolv-attach: unrecognized option '--frobnicate'
