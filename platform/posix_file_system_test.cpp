@@ -1,0 +1,226 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace dolv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dolv-fs-test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::all, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void put(const std::string& name, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path(name), std::ios::binary) << text;
+    ::chmod(path(name).c_str(), mode);
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The names in the directory, so a left-over temporary file shows.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  Result<void> writeAll(const std::string& target, OpenMode mode, const std::string& bytes) {
+    auto out = files_.openOutput(target, mode);
+    if (!out) return fail(out.error());
+    if (auto w = (*out)->write(bytes); !w) return w;
+    return (*out)->commit();
+  }
+
+  // Runs `body` with the file size limited to `limit` bytes and SIGXFSZ
+  // ignored, so a write past it fails with EFBIG as on a full disk.
+  template <typename F>
+  void withFileSizeLimit(rlim_t limit, F body) {
+    struct rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    body();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+
+  std::string dir_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, OverwriteReplacesOnlyAtCommitAndKeepsTheMode) {
+  put("out.txt", "old", 0640);
+  auto out = files_.openOutput(path("out.txt"), OpenMode::Overwrite);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE((*out)->write("new text"));
+  EXPECT_EQ(get("out.txt"), "old");
+  ASSERT_TRUE((*out)->commit());
+  out->reset();
+  EXPECT_EQ(get("out.txt"), "new text");
+  struct stat st;
+  ASSERT_EQ(::stat(path("out.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(PosixFileSystemTest, NewFileGetsTheUmaskMode) {
+  mode_t old = ::umask(022);
+  auto r = writeAll(path("new.txt"), OpenMode::Overwrite, "x");
+  ::umask(old);
+  ASSERT_TRUE(r) << r.error();
+  struct stat st;
+  ASSERT_EQ(::stat(path("new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(PosixFileSystemTest, FailedOrAbandonedOverwriteLeavesTheOldFile) {
+  put("out.txt", "old contents");
+  withFileSizeLimit(1000, [&] {
+    auto r = writeAll(path("out.txt"), OpenMode::Overwrite, std::string(5000, 'x'));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error(), path("out.txt") + ": File too large");
+  });
+  EXPECT_EQ(get("out.txt"), "old contents");
+  EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+
+  auto out = files_.openOutput(path("out.txt"), OpenMode::Overwrite);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE((*out)->write("never committed"));
+  out->reset();
+  EXPECT_EQ(get("out.txt"), "old contents");
+  EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(PosixFileSystemTest, AppendAddsAndAFailedAppendIsCutBack) {
+  put("log.txt", "abc");
+  ASSERT_TRUE(writeAll(path("log.txt"), OpenMode::Append, "def"));
+  EXPECT_EQ(get("log.txt"), "abcdef");
+  withFileSizeLimit(10, [&] {
+    auto r = writeAll(path("log.txt"), OpenMode::Append, std::string(5000, 'x'));
+    EXPECT_EQ(r.error(), path("log.txt") + ": File too large");
+  });
+  EXPECT_EQ(get("log.txt"), "abcdef");
+
+  auto out = files_.openOutput(path("fresh.txt"), OpenMode::Append);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE((*out)->write("abandoned"));
+  out->reset();
+  EXPECT_FALSE(fs::exists(path("fresh.txt")));
+}
+
+TEST_F(PosixFileSystemTest, SymbolicLinkIsFollowedAndKept) {
+  put("real.txt", "old", 0600);
+  ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
+  ASSERT_TRUE(writeAll(path("link.txt"), OpenMode::Overwrite, "new"));
+  EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+  EXPECT_EQ(get("real.txt"), "new");
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.txt", "real.txt"}));
+
+  ASSERT_EQ(::symlink("missing.txt", path("dangling").c_str()), 0);
+  ASSERT_TRUE(writeAll(path("dangling"), OpenMode::Overwrite, "made"));
+  EXPECT_TRUE(fs::is_symlink(path("dangling")));
+  EXPECT_EQ(get("missing.txt"), "made");
+}
+
+TEST_F(PosixFileSystemTest, RefusesWhatCannotBeWritten) {
+  fs::create_directory(path("sub"));
+  ::mkfifo(path("fifo").c_str(), 0644);
+  const struct {
+    const char* name;
+    std::string target;
+    OpenMode mode;
+    std::string reason;
+  } cases[] = {
+      {"directory", path("sub"), OpenMode::Overwrite, path("sub") + ": Is a directory"},
+      {"directory append", path("sub"), OpenMode::Append, path("sub") + ": Is a directory"},
+      {"missing directory", path("none/x.txt"), OpenMode::Overwrite, path("none/x.txt") + ": No such file or directory"},
+      {"fifo without reader", path("fifo"), OpenMode::Overwrite, path("fifo") + ": no program is reading from it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = files_.openOutput(c.target, c.mode);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), c.reason);
+  }
+}
+
+TEST_F(PosixFileSystemTest, DevicesAreWrittenNotReplaced) {
+  ASSERT_TRUE(writeAll("/dev/null", OpenMode::Overwrite, "bytes"));
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  auto r = writeAll("/dev/full", OpenMode::Overwrite, "bytes");
+  EXPECT_EQ(r.error(), "/dev/full: No space left on device");
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefusedAsCpWould) {
+  // As root every file is writable, so the writer runs as nobody.
+  put("ro.txt", "old", 0444);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path("ro.txt").c_str(), 65534, 65534), 0);
+  }
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    PosixFileSystem files;
+    auto out = files.openOutput(path("ro.txt"), OpenMode::Overwrite);
+    ::_exit(!out && out.error() == path("ro.txt") + ": Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(get("ro.txt"), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"ro.txt"});
+}
+
+TEST_F(PosixFileSystemTest, ReadsBytesAndLines) {
+  put("t.txt", "a\r\nb\n\nc");
+  auto lines = files_.readLines(path("t.txt"));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (std::vector<std::string>{"a", "b", "", "c"}));
+
+  auto file = files_.openRead(path("t.txt"));
+  ASSERT_TRUE(file);
+  char buffer[8] = {};
+  EXPECT_EQ(*(*file)->readAt(4, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "\n\nc");
+  EXPECT_EQ(*(*file)->readAt(100, buffer, sizeof buffer), 0u);
+  EXPECT_EQ((*file)->size(), 7u);
+
+  EXPECT_EQ(files_.openRead(path("none")).error(), path("none") + ": No such file or directory");
+  EXPECT_EQ(files_.openRead(dir_).error(), dir_ + ": Is a directory");
+  EXPECT_TRUE(files_.fileExists(path("t.txt")));
+  EXPECT_FALSE(files_.fileExists(dir_));
+  EXPECT_TRUE(files_.directoryExists(dir_));
+}
+
+}  // namespace
+}  // namespace dolv
