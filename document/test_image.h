@@ -108,7 +108,7 @@ struct ProgramImage {
 inline ProgramImage withLines(const std::vector<std::string>& lines, std::string terminator = "\r\n") {
   ProgramImage p;
   p.terminatorField = terminator.size() == 1 ? terminator + " " : terminator;
-  p.offsets = {static_cast<std::int32_t>(1 - terminator.size())};
+  p.offsets = {1 - static_cast<std::int32_t>(terminator.size())};
   for (const auto& line : lines) {
     p.text += line;
     p.offsets.push_back(static_cast<std::int32_t>(p.text.size() + 1));
