@@ -104,6 +104,20 @@ SEEDS = {
         "six": glyph_content([(c, ROWS) for c in range(1, 7)], b""),
         "trailer-too-long": bytes([9, 0]) + b"abc",
     },
+    "key_decoder": {
+        "arrows-and-keys": b"\x1b[A\x1bOB\x1b[5~\x1b[6~\x1b[1;5D\x1b[H\x1b[F\x1bOP\x1b[15~\x1b[24~",
+        "alt-and-esc": b"\x1bq\x1b1\x1b\x1b[B\x1b",
+        "unknown-sequences": b"\x1b[99;99;99~x\x1bO\x7f\x1b[?1;2c",
+        "mouse": b"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;1;1M\x1b[M !!\x1b[M#!!",
+        "utf8-text": "Gr\u00fc\u00dfe \u2591\u2592 \u00e9".encode() + b"\xff\xc3\r\n\x7f\x08\x00",
+        "focus-and-resize": b"\x1b[O\x1b[I\x1b[1;3A\x1b[3;2~",
+    },
+    "mouse_report": {
+        "sgr": b"\x180;10;5M0;10;5m2;80;25M2;80;25m64;1;1M65;1;1M32;40;12M",
+        "x10": b"\x58\x00 !!\x00#!!\x00\"\x7f\x7f\x00` !",
+        "short-terminal": b"\x040;1;30M0;200;300Mk0;5;5m",
+        "bad": b"\x99;;M0;0;0M-1;5;5M99999999999;1;1M0;1;1\x00",
+    },
 }
 
 
