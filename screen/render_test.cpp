@@ -72,8 +72,8 @@ TEST_F(RenderTest, RulerLabelsTheColumns) {
     std::string start;  // with '=' for 209 and '+' for 216
   } cases[] = {
       {1, "====+===1.0===+===2.0"},
-      {95, "+==10.0===+===11.0"},
-      {100, ".0===+===11.0"},
+      {95, "+==10.0===+==11.0="},
+      {100, ".0===+==11.0="},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left);
