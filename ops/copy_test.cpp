@@ -210,6 +210,17 @@ TEST_F(CopyTest, EjectPageSendsFormFeedAndLineEnd) {
   EXPECT_EQ(t.viewer.run.keepRow, 0) << "no redraw follows an eject";
 }
 
+TEST_F(CopyTest, PrinterPortNamingAFile) {
+  setPrinterStrings();
+  t.viewer.settings.printerPort = "C:\\PRINTER.OUT";
+  t.fs.addFile("/printer.out", "old|");
+  writeLines(t.viewer, 2, 2, t.viewer.settings.printerPort, 'A');
+  EXPECT_EQ(file("/printer.out"), "old|<N>line 2\r<P>");
+  ejectPage(t.viewer);
+  EXPECT_EQ(file("/printer.out"), "\x0c\r\n") << "an eject empties it first";
+  EXPECT_TRUE(t.system.spoolJobs.empty());
+}
+
 // The dialog, driven by keys.
 class CopyDialogTest : public CopyTest {
  protected:
