@@ -52,13 +52,20 @@ e2e_start_shell() {
   e2e_wait_for "$name" 'e2e$'
 }
 
-# e2e_run_in_shell NAME COMMAND: types COMMAND into the shell of NAME, with
-# the same records as e2e_start, under a non-interactive sh.
+# e2e_run_in_shell NAME COMMAND: runs COMMAND as a job of the interactive
+# shell of NAME (so Ctrl-Z stops it alone). Once it has ended,
+# e2e_shell_job_ended NAME writes the same records as e2e_start.
 e2e_run_in_shell() {
   local name=$1 cmd=$2 d=$E2E_DIR
-  # Under sh -c the status is the program's own end, not a stop by Ctrl-Z.
-  # COMMAND must not hold single quotes.
-  e2e_tmux send-keys -t "$name" -l "sh -c 'stty -g > $d/$name.before; $cmd; echo \$? > $d/$name.code.tmp; stty -g > $d/$name.after; mv $d/$name.code.tmp $d/$name.code'"
+  e2e_tmux send-keys -t "$name" -l "stty -g > $d/$name.before"
+  e2e_tmux send-keys -t "$name" Enter
+  e2e_tmux send-keys -t "$name" -l "$cmd"
+  e2e_tmux send-keys -t "$name" Enter
+}
+
+e2e_shell_job_ended() {
+  local name=$1 d=$E2E_DIR
+  e2e_tmux send-keys -t "$name" -l "echo \$? > $d/$name.code.tmp; stty -g > $d/$name.after; mv $d/$name.code.tmp $d/$name.code"
   e2e_tmux send-keys -t "$name" Enter
 }
 

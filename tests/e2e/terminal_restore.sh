@@ -142,6 +142,8 @@ ctrl_z_and_fg() {
   e2e_send "$name" Down
   e2e_wait_for "$name" "KEY 2: 0+80 |" || return 1
   e2e_send "$name" Escape
+  e2e_wait_for "$name" "probe: done" || return 1
+  e2e_shell_job_ended "$name"
   local code; code=$(e2e_wait_exit "$name"); [ "$code" = 0 ] || { echo "exit status $code"; e2e_capture "$name" | grep -v "^ *$"; return 1; }
   e2e_check_restored "$name"
 }
