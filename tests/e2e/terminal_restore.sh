@@ -148,7 +148,28 @@ ctrl_z_and_fg() {
   e2e_check_restored "$name"
 }
 
+# A short terminal shows the status row on its last row; a resize redraws.
+resize() {
+  local name=$1
+  start_probe "$name" || return 1
+  e2e_tmux resize-window -t "$name" -x 70 -y 24
+  e2e_wait_format "$name" '#{pane_height}' 24 || return 1
+  e2e_wait_for "$name" "STATUS ROW" || return 1
+  [ "$(e2e_capture "$name" | sed -n 24p)" = "STATUS ROW" ] || { echo "status row not on row 24"; return 1; }
+  e2e_tmux resize-window -t "$name" -x 100 -y 30
+  e2e_wait_format "$name" '#{pane_height}' 30 || return 1
+  local end=$(( $(date +%s%N) + 5000000000 ))
+  until [ "$(e2e_capture "$name" | sed -n 25p)" = "STATUS ROW" ]; do
+    [ "$(date +%s%N)" -lt "$end" ] || { echo "status row not back on row 25"; return 1; }
+    sleep 0.02
+  done
+  e2e_send "$name" Escape
+  [ "$(e2e_wait_exit "$name")" = 0 ] || return 1
+  e2e_check_restored "$name"
+}
+
 e2e_case keys_and_esc keys_and_esc
+e2e_case resize resize
 e2e_case sigterm sigterm
 e2e_case sighup sighup
 e2e_case sigquit sigquit
