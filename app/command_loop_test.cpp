@@ -73,7 +73,7 @@ TEST_F(CommandLoopTest, EndShowsTheLastLinesAndBlankRowsBelow) {
   EXPECT_EQ(row(2), "line 80");
   EXPECT_EQ(row(22), "line 100");
   EXPECT_EQ(row(23), "");
-  EXPECT_EQ(row(25).substr(48, 15), "Line    80:  10");
+  EXPECT_EQ(row(25).substr(47, 16), "Line    80:  100");
 }
 
 TEST_F(CommandLoopTest, RefusedCommandsAreQuietOthersRedraw) {

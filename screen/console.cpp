@@ -119,10 +119,11 @@ void Console::putGlyph(std::uint8_t character) {
   emitPlain(std::string_view(reinterpret_cast<const char*>(&character), 1));
   if (cursorColumn_ < kScreenColumns) {
     ++cursorColumn_;
-  } else if (cursorRow_ == rows_) {
-    wrapPending_ = true;  // the last row never scrolls by being filled
   } else {
-    newLine();
+    // The move to the next row waits for the next character: a full row
+    // followed by a line break is one line, and the last row never scrolls
+    // by being filled.
+    wrapPending_ = true;
   }
 }
 

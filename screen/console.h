@@ -130,7 +130,7 @@ class Console {
   std::vector<Cell> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  bool wrapPending_ = false;  // the last row was written up to column 80
+  bool wrapPending_ = false;  // column 80 was written; the next character goes to the next row
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
   std::string* plainSink_ = nullptr;

@@ -83,6 +83,15 @@ TEST_F(ConsoleTest, LineBreakOnTheLastRowScrollsTheAreaAboveIt) {
   EXPECT_EQ(console.cursorColumn(), 1);
 }
 
+TEST_F(ConsoleTest, AFullRowWithALineBreakIsOneLine) {
+  console.printText(std::string(80, 'a'), true);
+  console.printText("b", false);
+  EXPECT_EQ(row(2), padded("b"));
+  console.printText(std::string(79, 'c'), false);
+  console.printText("de", false);  // the row fills, then wraps on the next character
+  EXPECT_EQ(row(3), padded("de"));
+}
+
 TEST_F(ConsoleTest, ControlCharacters) {
   const struct {
     const char* name;

@@ -1,0 +1,165 @@
+#!/bin/bash
+# The real viewer in tmux: first screen, scrolling, search, help, copy and
+# print, the mouse bar, the usage screen, damaged programs, hostile bytes,
+# and the terminal back as it was after every way out.
+# usage: viewer.sh PATH-TO-dolv PATH-TO-dolv-attach PATH-TO-guide.txt
+source "$(dirname "$0")/lib.sh"
+DOLV=$1
+ATTACH=$2
+GUIDE=$3
+e2e_init
+
+start_viewer() {  # NAME COMMAND...: starts and waits for the first screen
+  local name=$1
+  shift
+  e2e_start "$name" "$*"
+  e2e_wait_for "$name" "Line     1:" || return 1
+}
+
+leave() {  # NAME: Esc, exit 0, terminal restored
+  local name=$1 code
+  e2e_send "$name" Escape
+  code=$(e2e_wait_exit "$name") || { echo "viewer did not end"; return 1; }
+  [ "$code" = 0 ] || { echo "exit status $code"; return 1; }
+  e2e_check_restored "$name"
+}
+
+first_screen_and_scrolling() {
+  local n=$1
+  start_viewer "$n" "$DOLV" || return 1
+  e2e_capture "$n" | head -1 | grep -qF "== [F1=Help] [Esc] [Alt-M]" || { echo "no button bar"; return 1; }
+  e2e_send "$n" Down
+  e2e_wait_for "$n" "Line     2:" || return 1
+  e2e_send "$n" NPage
+  e2e_wait_for "$n" "Line    22:" || return 1
+  e2e_send "$n" End
+  e2e_send "$n" Home
+  e2e_wait_for "$n" "Line     1:" || return 1
+  e2e_send_literal "$n" "G"
+  e2e_wait_for "$n" "Goto which line?" || return 1
+  e2e_send_literal "$n" "100"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "Line   100:" || return 1
+  leave "$n"
+}
+
+search_and_help() {
+  local n=$1
+  start_viewer "$n" "$DOLV" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "Search for what character string?" || return 1
+  e2e_send_literal "$n" "ctrl-z suspends"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "Ctrl-Z" || return 1
+  e2e_send_literal "$n" "/"
+  e2e_send_literal "$n" "no such text anywhere"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" 'String "no such text anywhere" not found' || return 1
+  e2e_send "$n" F1
+  e2e_wait_for "$n" "Press a key to return to document" || return 1
+  e2e_capture "$n" | grep -qF 'Last search text was "CTRL-Z SUSPENDS"' || { echo "help lacks the search"; return 1; }
+  e2e_send "$n" Down
+  e2e_wait_for "$n" "[F1=Help]" || return 1
+  leave "$n"
+}
+
+copy_and_print() {
+  local n=$1 out=$E2E_DIR/copy.txt lpt=$E2E_DIR/lpt1.bin
+  start_viewer "$n" "cd $E2E_DIR && DOLV_LPT1=$lpt $DOLV" || return 1
+  e2e_send "$n" M-d
+  e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "Enter file name to write to?" || return 1
+  e2e_send_literal "$n" "copy.txt"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "bytes to $out" || return 1
+  cmp -s "$out" "$GUIDE" || { echo "copy differs from the guide"; return 1; }
+  e2e_send "$n" M-p
+  e2e_wait_for "$n" "PRINT <F>ile or <S>creen" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "bytes to LPT1:" || return 1
+  { cat "$GUIDE"; printf '\f'; } | cmp -s - "$lpt" || { echo "printer output differs"; return 1; }
+  leave "$n"
+}
+
+mouse_bar() {
+  local n=$1
+  start_viewer "$n" "$DOLV" || return 1
+  # SGR press and release of the left button on [PgDn] (row 1, column 52).
+  e2e_send_hex "$n" 1b 5b 3c 30 3b 35 32 3b 31 4d 1b 5b 3c 30 3b 35 32 3b 31 6d
+  e2e_wait_for "$n" "Line    21:" || return 1
+  # The wheel down acts as Down.
+  e2e_send_hex "$n" 1b 5b 3c 36 35 3b 31 30 3b 31 30 4d
+  e2e_wait_for "$n" "Line    22:" || return 1
+  # A right click leaves.
+  e2e_send_hex "$n" 1b 5b 3c 32 3b 31 30 3b 31 30 4d
+  local code
+  code=$(e2e_wait_exit "$n") || { echo "right click did not leave"; return 1; }
+  [ "$code" = 0 ] && e2e_check_restored "$n"
+}
+
+usage_screen() {
+  local n=$1 code
+  e2e_start "$n" "$DOLV /nonsense"
+  e2e_wait_for "$n" "-- more -- -- press any key, Esc to abort" || return 1
+  e2e_capture "$n" | grep -qF 'Unexpected parameter "/nonsense"' || { echo "no parameter line"; return 1; }
+  e2e_send "$n" Escape
+  e2e_wait_for "$n" "Escape pressed.  Aborting..." || return 1
+  code=$(e2e_wait_exit "$n") || return 1
+  [ "$code" = 0 ] || { echo "exit status $code"; return 1; }
+  e2e_check_restored "$n"
+}
+
+signals_restore() {
+  local n=$1 code
+  start_viewer "$n" "$DOLV" || return 1
+  e2e_send "$n" C-c
+  code=$(e2e_wait_exit "$n") || return 1
+  [ "$code" = 130 ] || { echo "exit status $code after Ctrl-C"; return 1; }
+  e2e_check_restored "$n"
+}
+
+hostile_bytes() {
+  local n=$1 doc=$E2E_DIR/hostile.txt prog=$E2E_DIR/hostile title
+  printf 'plain line\r\n\033]0;PWNED\007\033[2J\033[?1049l\033]52;c;cHduZWQ=\007tail\r\n' > "$doc"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" || return 1
+  title=$(e2e_format "$n" '#{pane_title}' 2>/dev/null)
+  start_viewer "$n" "$prog" || return 1
+  e2e_wait_for "$n" "plain line" || return 1
+  e2e_capture "$n" | grep -qF "tail" || { echo "text after the escapes is gone"; return 1; }
+  [ "$(e2e_format "$n" '#{pane_title}')" != "PWNED" ] || { echo "the document set the title"; return 1; }
+  [ "$(e2e_format "$n" '#{alternate_on}')" = 1 ] || { echo "the document left the alternate screen"; return 1; }
+  leave "$n"
+}
+
+damaged_program() {
+  local n=$1 prog=$E2E_DIR/damaged size code
+  cp "$DOLV" "$prog"
+  size=$(stat -c %s "$prog")
+  truncate -s $((size - 100)) "$prog"
+  e2e_start "$n" "$prog 2> $E2E_DIR/damaged.err"
+  code=$(e2e_wait_exit "$n") || return 1
+  [ "$code" = 1 ] || { echo "exit status $code"; return 1; }
+  [ "$(wc -l < "$E2E_DIR/damaged.err")" = 1 ] || { echo "not one line:"; cat "$E2E_DIR/damaged.err"; return 1; }
+  grep -q "^dolv: .*damaged" "$E2E_DIR/damaged.err" || { cat "$E2E_DIR/damaged.err"; return 1; }
+  e2e_check_restored "$n"
+}
+
+e2e_case first_screen_and_scrolling first_screen_and_scrolling
+e2e_case search_and_help search_and_help
+e2e_case copy_and_print copy_and_print
+e2e_case mouse_bar mouse_bar
+e2e_case usage_screen usage_screen
+e2e_case signals_restore signals_restore
+e2e_case hostile_bytes hostile_bytes
+e2e_case damaged_program damaged_program
+
+# Not a terminal: the document text, unchanged.
+if "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]; then
+  echo "PASS: pager"
+  E2E_PASSED=$((E2E_PASSED + 1))
+else
+  echo "FAIL: pager"
+  E2E_FAILED=$((E2E_FAILED + 1))
+fi
+e2e_finish
