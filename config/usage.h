@@ -1,0 +1,30 @@
+// The usage screen: the command syntax in two pages of plain console output
+// with a more pause between them. It is where every help request and every
+// configuration error ends, before the full-screen viewer starts, so its
+// lines scroll like ordinary command output and stay readable afterwards.
+#pragma once
+
+#include <string_view>
+
+#include "config/setup.h"
+
+namespace dolv {
+
+inline constexpr std::string_view kMorePrompt = "-- more --";
+inline constexpr std::string_view kMoreSuffix = " -- press any key, Esc to abort";
+inline constexpr std::string_view kEscapeAborting = "Escape pressed.  Aborting...";
+
+enum class PauseResult { Continue, Escape };
+
+// Discards waiting keys; when standard output is the console, prints
+// `prompt` and the standard suffix in bright white, waits for a key (or a
+// mouse press when `mouseButtons` is not 0) and clears the prompt's row.
+// Redirected output gets no prompt and no wait.
+PauseResult morePause(Console& console, int mouseButtons, std::string_view prompt);
+
+// Prints the usage screen (the attached variant when the attached-document
+// flag is set) and returns the exit status to end with: 255, or
+// `escapeStatus` when Esc at the pause aborts it.
+int showUsageScreen(ConfigContext& context, int escapeStatus = 0);
+
+}  // namespace dolv
