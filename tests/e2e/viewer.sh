@@ -48,16 +48,16 @@ search_and_help() {
   start_viewer "$n" "$DOLV" || return 1
   e2e_send_literal "$n" "f"
   e2e_wait_for "$n" "Search for what character string?" || return 1
-  e2e_send_literal "$n" "ctrl-z suspends"
+  e2e_send_literal "$n" "exit to come back"
   e2e_send "$n" Enter
-  e2e_wait_for "$n" "Ctrl-Z" || return 1
+  e2e_wait_for "$n" "type EXIT to come back" || return 1
   e2e_send_literal "$n" "/"
   e2e_send_literal "$n" "no such text anywhere"
   e2e_send "$n" Enter
   e2e_wait_for "$n" 'String "no such text anywhere" not found' || return 1
   e2e_send "$n" F1
   e2e_wait_for "$n" "Press a key to return to document" || return 1
-  e2e_capture "$n" | grep -qF 'Last search text was "CTRL-Z SUSPENDS"' || { echo "help lacks the search"; return 1; }
+  e2e_capture "$n" | grep -qF 'Last search text was "no such text anywhere", found at line 1' || { echo "help lacks the search"; return 1; }
   e2e_send "$n" Down
   e2e_wait_for "$n" "[F1=Help]" || return 1
   leave "$n"
@@ -133,10 +133,10 @@ hostile_bytes() {
 }
 
 damaged_program() {
-  local n=$1 prog=$E2E_DIR/damaged size code
+  local n=$1 prog=$E2E_DIR/damaged code
+  # Cut inside the attached blocks: the chain then runs past the end of the file.
   cp "$DOLV" "$prog"
-  size=$(stat -c %s "$prog")
-  truncate -s $((size - 100)) "$prog"
+  truncate -s $(( $(stat -c %s "$(dirname "$DOLV")/dolv-bare") + 10 )) "$prog"
   e2e_start "$n" "$prog 2> $E2E_DIR/damaged.err"
   code=$(e2e_wait_exit "$n") || return 1
   [ "$code" = 1 ] || { echo "exit status $code"; return 1; }
