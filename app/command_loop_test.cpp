@@ -11,7 +11,7 @@ namespace {
 constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79, kLeft = 75, kRight = 77;
 constexpr int kCtrlLeft = 115, kCtrlRight = 116, kShiftTab = 15, kAltR = 19, kAltE = 18, kAltG = 34;
 
-struct CommandLoopTest : ::testing::Test, TestViewer {
+struct CommandLoopTest : ::testing::Test, AppTestViewer {
   // Runs the loop over the scripted keys, ending with Esc.
   void run() {
     terminal.key("\x1b");

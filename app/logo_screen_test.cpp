@@ -8,7 +8,7 @@
 namespace dolv {
 namespace {
 
-struct LogoTest : ::testing::Test, TestViewer {
+struct LogoTest : ::testing::Test, AppTestViewer {
   LogoTest() { setDefaults(); }
   std::string logo(std::initializer_list<std::string> parts) {
     std::string s;

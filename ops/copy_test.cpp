@@ -15,7 +15,7 @@ const std::vector<std::string> kSpooler = {"lp", "-s", "-o", "raw"};
 class CopyTest : public ::testing::Test {
  protected:
   CopyTest() {
-    t.loadLines(countedLines(10), "\r\n");
+    t.loadLines(numberedLines(10), "\r\n");
     t.fs.addDirectory("/spool");
     t.fs.addDirectory("/docs");
   }
@@ -167,7 +167,7 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestViewer v;
-    v.loadLines(countedLines(10), "\r\n");
+    v.loadLines(numberedLines(10), "\r\n");
     v.fs.addDirectory("/docs");
     v.fs.addFile("/out.txt", "KEEP ME");
     c.setUp(v);
@@ -275,7 +275,7 @@ TEST_F(CopyDialogTest, CopyToANewFile) {
 }
 
 TEST_F(CopyDialogTest, CopyScreenLines) {
-  t.loadLines(countedLines(50), "\n");
+  t.loadLines(numberedLines(50), "\n");
   t.viewer.view.topLine = 5;
   t.terminal.text("s").text("out.txt").key("\r");
   copyDialog(t.viewer, "COPY");

@@ -31,7 +31,7 @@ const std::vector<std::string> kKeys = {
 class HelpTest : public ::testing::Test {
  protected:
   HelpTest() {
-    t.loadLines(countedLines(40));
+    t.loadLines(numberedLines(40));
     t.viewer.console.writeCells(std::string(80, '='), 25, 1, 0x70, false);
   }
 
@@ -61,7 +61,7 @@ TEST_F(HelpTest, NoMarksAndNoSearch) {
 }
 
 TEST_F(HelpTest, MarksAndTheLastCaseInsensitiveSearch) {
-  std::vector<std::string> lines = countedLines(40);
+  std::vector<std::string> lines = numberedLines(40);
   lines[11] = "here is abc";
   t.loadLines(lines);
   t.terminal.text("abc").key("\r");

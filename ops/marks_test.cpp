@@ -33,7 +33,7 @@ TEST(Marks, MarkTopAndBottomByTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestViewer t;
-    t.loadLines(countedLines(c.lineCount));
+    t.loadLines(numberedLines(c.lineCount));
     t.viewer.marks = c.before;
     for (const Step& step : c.steps) {
       t.viewer.view.topLine = static_cast<std::int16_t>(step.topLine);
@@ -48,7 +48,7 @@ TEST(Marks, MarkTopAndBottomByTheWindow) {
 
 TEST(Marks, BottomLineFollowsTheScreenRows) {
   TestViewer t;
-  t.loadLines(countedLines(200));
+  t.loadLines(numberedLines(200));
   t.viewer.view.pageLines = 45;  // 50 rows: 48 text rows
   t.viewer.view.topLine = 10;
   markBottomLine(t.viewer);

@@ -120,7 +120,7 @@ TEST_F(SearchTest, CaseInsensitiveSearchStoresAndReportsTheFoldedText) {
 }
 
 TEST_F(SearchTest, NewSearchStartsAtTheFirstByteWhereverTheViewStands) {
-  t.loadLines(countedLines(60, "word "));
+  t.loadLines(numberedLines(60, "word "));
   run({{'/', "word 5", 5, 1}, {'3', nullptr, 50, 1}});
   t.viewer.view.topLine = 58;
   run({{'/', "word", 1, 1}});
@@ -143,7 +143,7 @@ TEST_F(SearchTest, RepeatBeforeAnySearchOnlyBeeps) {
 }
 
 TEST_F(SearchTest, HitLandsOnTheFourthTextRowAndInTheColumns) {
-  std::vector<std::string> lines = countedLines(30);
+  std::vector<std::string> lines = numberedLines(30);
   lines[1] = "second line HERE";                          // line 2
   lines[9] = std::string(99, '.') + "12345";             // line 10: a 5-byte text at column 100
   lines[19] = std::string(49, '.') + "abcde";            // line 20: at column 50

@@ -1,7 +1,5 @@
-// Test support for the document operations: a viewer over the fakes whose
-// document is built by hand from a text, as the document block would
-// describe it, behind a stand-in for the program image so that file
-// positions are not trivially small. Only tests include this.
+// Test support: a viewer over the fakes whose document is built by hand
+// from a text (screen/testing_document.h). Only tests include this.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "platform/fake_system.h"
 #include "platform/fake_terminal.h"
 #include "screen/console.h"
+#include "screen/testing_document.h"
 
 namespace dolv {
 
@@ -33,39 +32,12 @@ struct TestViewer {
     (void)viewer.console.enterFullScreen();
   }
 
-  // The text runs from its first byte to the end of the program file. Each
-  // terminator ends a line; bytes after the last terminator form one more
-  // line, whose index entry then lies just past the end of the file.
   void loadText(const std::string& text, const std::string& terminator = "\n") {
-    Document& doc = viewer.document;
-    doc.terminator = terminator;
-    doc.terminatorLength = static_cast<std::int16_t>(terminator.size());
-    doc.textStart = kTextStart;
-    doc.lineIndex.assign(kMaxLines + 1, 0);
-    doc.lineIndex[0] = kTextStart + 1 - doc.terminatorLength;
-    int count = 0;
-    std::int32_t longest = 0;
-    std::size_t lineBegin = 0;
-    while (lineBegin < text.size()) {
-      std::size_t end = text.find(terminator, lineBegin);
-      std::size_t stop = end == std::string::npos ? text.size() : end;
-      ++count;
-      doc.lineIndex[count] = kTextStart + static_cast<std::int32_t>(stop) + 1;
-      longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(stop - lineBegin));
-      if (end == std::string::npos) break;
-      lineBegin = end + terminator.size();
-    }
-    doc.lineCount = static_cast<std::int16_t>(count);
-    doc.longestLine = longest;
-    fs.addFile(kProgramPath, std::string(kTextStart, 'M') + text);
-    doc.programFile = std::move(fs.openRead(kProgramPath).value());
-    doc.programPath = kProgramPath;
+    loadTestText(viewer.document, fs, text, terminator, kTextStart, kProgramPath);
   }
 
   void loadLines(const std::vector<std::string>& lines, const std::string& terminator = "\n") {
-    std::string text;
-    for (const auto& line : lines) text += line + terminator;
-    loadText(text, terminator);
+    loadTestDocument(viewer.document, fs, lines, terminator, kTextStart, kProgramPath);
   }
 
   // Row text of the console model, without trailing blanks.
@@ -75,11 +47,5 @@ struct TestViewer {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 };
-
-inline std::vector<std::string> countedLines(int count, const std::string& prefix = "line ") {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(prefix + std::to_string(i));
-  return lines;
-}
 
 }  // namespace dolv

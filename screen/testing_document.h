@@ -1,6 +1,6 @@
-// Test support: a Document made from lines, held in a fake program file as
-// the text behind a 1000-byte stand-in for the image and blocks, so file
-// positions are not trivially small.
+// Test support: a Document built by hand from a text, as the document block
+// would describe it, behind a stand-in for the program image so that file
+// positions are not trivially small. Only tests include this.
 #pragma once
 
 #include <algorithm>
@@ -12,28 +12,42 @@
 
 namespace dolv {
 
-inline void loadTestDocument(Document& doc, FakeFileSystem& fs, const std::vector<std::string>& lines,
-                             const std::string& terminator = "\r\n", const std::string& path = "/doc") {
-  const std::int32_t textStart = 1000;
-  std::string image(textStart, 'M');
+// The text runs from its first byte to the end of the program file. Each
+// terminator ends a line; bytes after the last terminator form one more line,
+// whose index entry then lies just past the end of the file.
+inline void loadTestText(Document& doc, FakeFileSystem& fs, const std::string& text,
+                         const std::string& terminator = "\r\n", std::int32_t textStart = 1000,
+                         const std::string& path = "/doc") {
   doc.terminator = terminator;
   doc.terminatorLength = static_cast<std::int16_t>(terminator.size());
-  doc.lineCount = static_cast<std::int16_t>(lines.size());
   doc.textStart = textStart;
-  std::int32_t longest = 0;
-  std::int32_t offset = 0;
+  doc.lineIndex.assign(kMaxLines + 1, 0);
   doc.lineIndex[0] = textStart + 1 - doc.terminatorLength;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    image += lines[i] + terminator;
-    offset += static_cast<std::int32_t>(lines[i].size());
-    doc.lineIndex[i + 1] = textStart + offset + 1;
-    offset += doc.terminatorLength;
-    longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(lines[i].size()));
+  int count = 0;
+  std::int32_t longest = 0;
+  std::size_t lineBegin = 0;
+  while (lineBegin < text.size()) {
+    std::size_t end = text.find(terminator, lineBegin);
+    std::size_t stop = end == std::string::npos ? text.size() : end;
+    ++count;
+    doc.lineIndex[count] = textStart + static_cast<std::int32_t>(stop) + 1;
+    longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(stop - lineBegin));
+    if (end == std::string::npos) break;
+    lineBegin = end + terminator.size();
   }
+  doc.lineCount = static_cast<std::int16_t>(count);
   doc.longestLine = longest;
-  fs.addFile(path, image);
+  fs.addFile(path, std::string(textStart, 'M') + text);
   doc.programFile = std::move(fs.openRead(path).value());
   doc.programPath = path;
+}
+
+inline void loadTestDocument(Document& doc, FakeFileSystem& fs, const std::vector<std::string>& lines,
+                             const std::string& terminator = "\r\n", std::int32_t textStart = 1000,
+                             const std::string& path = "/doc") {
+  std::string text;
+  for (const auto& line : lines) text += line + terminator;
+  loadTestText(doc, fs, text, terminator, textStart, path);
 }
 
 inline std::vector<std::string> numberedLines(int count, const std::string& prefix = "line ") {
