@@ -1,0 +1,144 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "app/logo_screen.h"
+#include "document/test_image.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_terminal.h"
+#include "screen/testing_document.h"
+
+namespace dolv {
+namespace {
+
+constexpr const char* kProgram = "/usr/local/bin/notes";
+
+struct RunTest : ::testing::Test {
+  FakeSystem system;
+  FakeTerminal terminal{system};
+  FakeFileSystem fs;
+  Viewer viewer{terminal, fs, system};
+  testing::ProgramImage image = testing::withLines(numberedLines(100));
+
+  RunTest() { system.programPath = kProgram; }
+  int run() {
+    fs.addFile(kProgram, image.bytes());
+    return runViewer(viewer);
+  }
+  std::string row(int r) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(viewer.console.readCell(r, c).character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(RunTest, ShowsTheFirstScreenAndRestoresOnEsc) {
+  terminal.key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.rowText(1).substr(0, 20), "== Press F1 for Help");
+  EXPECT_EQ(terminal.rowText(2).substr(0, 7), "line 1 ");
+  EXPECT_FALSE(terminal.isFullScreen());
+  // The exit restoration: start colours, the last row blank in the colour of
+  // its first cell, the cursor at the start of the second-last row.
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(viewer.console.readCell(25, 1).attribute, viewer.settings.colours.status().attribute);
+  EXPECT_EQ(viewer.console.cursorRow(), 24);
+  EXPECT_EQ(viewer.console.cursorColumn(), 1);
+  EXPECT_EQ(viewer.console.colours(), (Colours{7, 0}));
+}
+
+TEST_F(RunTest, UnpatchedProgramWritesTheBannerBeforeAnything) {
+  system.args = {"/MOUSE"};
+  terminal.pause(2).key("\x1b");  // after the warning's one-second pause
+  EXPECT_EQ(run(), 0);
+  std::string banner = std::string(kBannerStart) + kBannerDate + kBannerEnd + "\n";
+  EXPECT_EQ(terminal.plainOutput.substr(0, banner.size()), banner);
+  EXPECT_NE(terminal.plainOutput.find("/MOUSE ignored--no mouse detected"), std::string::npos);
+}
+
+TEST_F(RunTest, NotATerminalWritesTheTextUnchanged) {
+  system.console = false;
+  system.args = {"/MOUSE"};  // its warning must not land in the text
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(system.out, image.text);
+  EXPECT_NE(system.err.find("/MOUSE ignored"), std::string::npos);
+  EXPECT_EQ(terminal.presents, 0);
+}
+
+TEST_F(RunTest, UsageScreenGoesToStandardOutputWhenRedirected) {
+  system.console = false;
+  system.args = {"/?"};
+  EXPECT_EQ(run(), 255);
+  EXPECT_NE(terminal.plainOutput.find("/? or /HELP gives you this syntactical help"), std::string::npos);
+  EXPECT_EQ(system.out.find("line 1"), std::string::npos);
+}
+
+TEST_F(RunTest, DamagedProgramIsRefusedInOneLine) {
+  image.offsets[5] = image.offsets[4];  // offsets that do not increase
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(system.err.substr(0, std::string("dolv: ").size() + std::string(kProgram).size() + 2),
+            std::string("dolv: ") + kProgram + ": ");
+  EXPECT_NE(system.err.find("damaged"), std::string::npos);
+  EXPECT_EQ(std::count(system.err.begin(), system.err.end(), '\n'), 1);
+  EXPECT_FALSE(terminal.isFullScreen());
+  EXPECT_EQ(terminal.presents, 0);
+}
+
+TEST_F(RunTest, UnusableTerminalFallsBackToPlainText) {
+  terminal.enterFailure = "TERM is not set";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(system.out, image.text);
+  EXPECT_NE(system.err.find("TERM is not set"), std::string::npos);
+}
+
+TEST_F(RunTest, StartLineIsKeptWithinTheDocument) {
+  const struct {
+    const char* option;
+    int top;
+  } cases[] = {{"/50", 50}, {"/101", 100}, {"/99999", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    system.args = {c.option};
+    terminal.key("\x1b");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(viewer.view.topLine, c.top);
+  }
+}
+
+TEST_F(RunTest, EscInFiftyRowModeLeavesFiftyRows) {
+  terminal.setSize(50, 80);
+  system.args = {"/VGA"};
+  terminal.key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.lastFrameRows(), 50);
+  EXPECT_EQ(viewer.console.rows(), 50);
+  EXPECT_EQ(row(50), "");
+  EXPECT_EQ(viewer.console.cursorRow(), 49);
+}
+
+TEST_F(RunTest, LogoComesFirstAndEscThereLeaves) {
+  image.logo = std::string("\0\x1fWelcome", 9);
+  terminal.pause(0).key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.rowText(1).substr(0, 7), "Welcome");
+  EXPECT_EQ(terminal.rowText(2).substr(0, 6), "      ");  // the document was never drawn
+
+  terminal.pause(0).key("\r").key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.rowText(2).substr(0, 6), "line 1");
+}
+
+TEST_F(RunTest, MouseTerminalGetsTheButtonBar) {
+  terminal.mouseButtons = 2;
+  terminal.key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.rowText(1).substr(0, 12), "== [F1=Help]");
+  EXPECT_FALSE(terminal.pointerVisible);
+  system.args = {"/-MOUSE"};
+  terminal.key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(terminal.rowText(1).substr(0, 20), "== Press F1 for Help");
+}
+
+}  // namespace
+}  // namespace dolv
