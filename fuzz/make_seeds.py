@@ -118,6 +118,30 @@ SEEDS = {
         "short-terminal": b"\x040;1;30M0;200;300Mk0;5;5m",
         "bad": b"\x99;;M0;0;0M-1;5;5M99999999999;1;1M0;1;1\x00",
     },
+    "options": {
+        "defaults": b"/-MONO /PLPT1: /DOS . ***",
+        "colours-and-printer": b'/COLOR=14,1,15,4 /INITT=&H1B40 /AFTERP="\\012" /P=LPT2: /T="My Title" /DATE=NONE',
+        "help": b"/?",
+        "bad": b"/NOSUCH (a b) 'quoted text' \"open",
+        "many": b" ".join(b"/M%d" % i for i in range(25)),
+        "line-and-mono": b"-MONO /1234 /MOUSE /DEBUG /43 /50 /25 @list.txt",
+    },
+    "control_string": {
+        "hex": b"&H1B401B45",
+        "decimal": b"\\027\\069 text \\300",
+        "null": b"NULL",
+        "odd-hex": b"&H1B4",
+        "mixed": b"abc&Hzz\\12&H",
+    },
+    "file_spec": {
+        "relative": b"readme\n\nreadme.txt",
+        "long-name": b"verylongname.text\ntxt",
+        "dirs": b"a/b/../new.txt\n\na/\na/b/",
+        "drive": b"d:x\\\n",
+        "dots": b"c:\\..\n.ext",
+        "bad": b"a+b\n",
+        "old": b"old\n",
+    },
 }
 
 
