@@ -1,0 +1,186 @@
+#include "config/init_file.h"
+
+#include <gtest/gtest.h>
+
+#include "config/config_bench.h"
+
+namespace dolv {
+namespace {
+
+const std::string kDefaults = "/-MONO /PLPT1: /DOS . ***";
+
+using Lines = std::vector<std::string>;
+
+TEST(CombinedOptionString, JoinsTheSourcesInOrder) {
+  ConfigBench b;
+  b.args({"/COLOR"});
+  CombinedOptions combined = buildCombinedOptionString(b.context);
+  EXPECT_EQ(combined.text, kDefaults + " /COLOR");
+  EXPECT_EQ(combined.defaultLength, kDefaults.size() + 1);
+  EXPECT_TRUE(b.terminal.plainOutput.empty()) << "a missing DOLV.INI is skipped in silence";
+  b.args({"/IDOLV.INI"});
+  buildCombinedOptionString(b.context);
+  EXPECT_TRUE(b.terminal.plainOutput.empty()) << "so is a missing /IDOLV.INI";
+  b.args({"/COLOR"});
+
+  b.system.environment["DOLV"] = "  /MONO";
+  b.fs.addFile("/DOCS/DOLV.INI", "/TITLE=Init\n");
+  EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " /TITLE=Init  /MONO /COLOR");
+
+  ConfigBench empty;
+  empty.markers.defaultOptions = std::string(25, ' ');
+  empty.args({"x"});
+  EXPECT_EQ(buildCombinedOptionString(empty.context).text, "x");
+}
+
+TEST(CombinedOptionString, HelpShortcutStopsEverythingElse) {
+  for (const Lines& args : {Lines{"/?"}, Lines{"/Q", "/help"}, Lines{"x", "/HELP"}}) {
+    SCOPED_TRACE(args.back());
+    ConfigBench b;
+    b.args(args);
+    b.system.environment["DOLV"] = "/MONO";
+    b.fs.addFile("/DOCS/DOLV.INI", "/DOS\n");
+    CombinedOptions combined = buildCombinedOptionString(b.context);
+    EXPECT_EQ(combined.text, "/?");
+    EXPECT_EQ(combined.defaultLength, 0u);
+    EXPECT_TRUE(b.terminal.plainOutput.empty());
+  }
+  // Only the slash forms on the command line or in the stored options count.
+  for (const Lines& args : {Lines{"-?"}, Lines{"/?x"}}) {
+    ConfigBench b;
+    b.args(args);
+    EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " " + args[0]);
+  }
+  ConfigBench environment;
+  environment.system.environment["DOLV"] = "/?";
+  EXPECT_EQ(buildCombinedOptionString(environment.context).text, kDefaults + " /? ");
+}
+
+TEST(CombinedOptionString, CommandTailPutsBackQuotes) {
+  ConfigBench b;
+  b.args({"/TITLE=Two Words", "it's here", "say \"hi\" there", "/DOS"});
+  CommandTail tail = commandTail(b.system);
+  EXPECT_EQ(tail.typed, "\"/TITLE=Two Words\" \"it's here\" 'say \"hi\" there' /DOS");
+  EXPECT_EQ(chooseCommandLine(tail), tail.typed);
+
+  // A carriage return ends the normalised form, which then differs: it is used.
+  b.args({"/title=a\rb", "c"});
+  tail = commandTail(b.system);
+  EXPECT_EQ(tail.normalised, "/TITLE=A");
+  EXPECT_EQ(chooseCommandLine(tail), "/TITLE=A");
+
+  b.args({});
+  EXPECT_EQ(chooseCommandLine(commandTail(b.system)), "");
+}
+
+struct InitCase {
+  const char* name;
+  Lines args;
+  const char* environment;  // DOLV
+  const char* zq;
+  bool console;
+  const char* initPart;  // what the init file contributed
+  Lines messages;
+};
+
+TEST(InitFile, ChoosesFindsAndReportsTheInitFile) {
+  const InitCase cases[] = {
+      {"current directory before the program's", {}, "", "", true, "/FROM-CWD ", {"Reading C:\\DOCS\\DOLV.INI..."}},
+      {"/Q silences the messages", {"/Q"}, "", "", true, "/FROM-CWD ", {}},
+      {"/Q in the environment counts", {}, "/q", "", true, "/FROM-CWD ", {}},
+      {"redirected output gets no messages", {}, "", "", false, "/FROM-CWD ", {}},
+      {"/-I skips it", {"/-I"}, "", "", true, "", {}},
+      {"/INUL: skips it", {"/INUL:"}, "", "", true, "", {}},
+      {"/inull in lower case", {"/inull"}, "", "", true, "", {}},
+      {"a /I name overrides /-I", {"/-I", "/IMY.INI"}, "", "", true, "/FROM-MY ", {"Reading C:\\DOCS\\MY.INI..."}},
+      {"also after it", {"/IMY.INI", "/-I"}, "", "", true, "/FROM-MY ", {"Reading C:\\DOCS\\MY.INI..."}},
+      {"the last /I wins", {"/IMY.INI", "/INUL:"}, "", "", true, "", {}},
+      {"a /I in the environment", {}, "/IMY.INI", "", true, "/FROM-MY ", {"Reading C:\\DOCS\\MY.INI..."}},
+      {"found along PATH", {"/ISHARED.INI"}, "", "", true, "/FROM-PATH ",
+       {"Reading C:\\USR\\SHARE\\DOLV\\SHARED.INI..."}},
+      {"found in the program's directory in lower case", {"/IPROG.INI"}, "", "", true, "/FROM-PROG ",
+       {"Reading C:\\OPT\\DOLV\\BIN\\PROG.INI..."}},
+      {"a value with a dot is not a name", {"/INITT=&H1B.x"}, "", "", true, "/FROM-CWD ",
+       {"Reading C:\\DOCS\\DOLV.INI..."}},
+      {"ZQ names the file", {}, "", "MY.INI", true, "/FROM-MY ", {"Reading C:\\DOCS\\MY.INI..."}},
+      {"a /I name goes before ZQ", {"/ISHARED.INI"}, "", "MY.INI", true, "/FROM-PATH ",
+       {"Reading C:\\USR\\SHARE\\DOLV\\SHARED.INI..."}},
+      {"a missing bare name", {"/IOTHER.INI"}, "", "", true, "", {"Init file OTHER.INI could not be found.  Skipping."}},
+      {"a missing name from ZQ", {}, "", "gone.ini", true, "", {"Init file gone.ini could not be found.  Skipping."}},
+      {"a missing name with a drive, in its normalised form", {"/Ic:\\cfg\\my.ini"}, "", "", true, "",
+       {"Init file C:\\CFG\\MY.INI could not be found.  Skipping."}},
+      {"... and silenced by /Q", {"/Ic:\\cfg\\my.ini", "/Q"}, "", "", true, "", {}},
+      {"an invalid name", {"/Ia+b:\\x.ini"}, "", "", true, "", {"Init file  could not be found.  Skipping."}},
+      {"a path with a directory", {"/I/etc/dolv/Site.ini"}, "", "", true, "/FROM-SITE ",
+       {"Reading C:\\ETC\\DOLV\\SITE.INI..."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigBench b;
+    b.fs.addFile("/DOCS/DOLV.INI", "/FROM-CWD\n");
+    b.fs.addFile("/opt/dolv/bin/DOLV.INI", "/FROM-PROGRAM-DIR\n");
+    b.fs.addFile("/opt/dolv/bin/prog.ini", "/FROM-PROG\n");
+    b.fs.addFile("/DOCS/My.ini", "/FROM-MY\n");
+    b.fs.addFile("/usr/share/dolv/SHARED.INI", "/FROM-PATH\n");
+    b.fs.addFile("/etc/dolv/Site.ini", "/FROM-SITE\n");
+    b.system.environment["PATH"] = "/nowhere::/usr/share/dolv";
+    b.system.environment["DOLV"] = c.environment;
+    b.system.environment["ZQ"] = c.zq;
+    b.system.console = c.console;
+    b.args(c.args);
+    std::string command;
+    for (const auto& a : c.args) command += (command.empty() ? "" : " ") + a;
+    std::string environment = *c.environment ? std::string(c.environment) + " " : "";
+
+    // The init part's own trailing blank and the one after the part.
+    std::string init = *c.initPart ? std::string(c.initPart) + " " : "";
+    EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " " + init + environment + command);
+    EXPECT_EQ(b.lines(), c.messages);
+  }
+}
+
+TEST(InitFile, TakesOptionLinesOfTheDolvSection) {
+  ConfigBench b;
+  b.fs.addFile("/DOCS/DOLV.INI",
+               "  /MONO  \r\n"
+               "; /COMMENT\n"
+               "' /COMMENT\n"
+               ": /COMMENT\n"
+               "-DASH\n"
+               "name=value\n"
+               "\t/TAB\n"
+               "[OTHER]\n"
+               "/COLOR=150\n"
+               "[dolv]\n"
+               "/DOS /Q\n"
+               "/MONO ; monochrome");
+  b.system.console = false;
+  EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " /MONO /DOS /Q /MONO ; monochrome  ");
+
+  // /Q inside the init file comes too late to silence it.
+  ConfigBench loud;
+  loud.fs.addFile("/DOCS/DOLV.INI", "/Q\n");
+  buildCombinedOptionString(loud.context);
+  EXPECT_EQ(loud.lines(), Lines{"Reading C:\\DOCS\\DOLV.INI..."});
+
+  ConfigBench unreadable;
+  unreadable.fs.addFile("/DOCS/DOLV.INI", "/MONO\n");
+  unreadable.args({"/IDOLV.INI"});
+  unreadable.fs.failOpen("/DOCS/DOLV.INI", "Permission denied");
+  EXPECT_EQ(buildCombinedOptionString(unreadable.context).text, kDefaults + " /IDOLV.INI");
+}
+
+TEST(InitFile, SearchPathOrder) {
+  ConfigBench b;
+  b.system.environment["PATH"] = "/a:/b/";
+  b.fs.addFile("/b/X.INI", "");
+  EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), "C:\\b\\X.INI");
+  b.fs.addFile("/opt/dolv/bin/X.INI", "");
+  EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), "C:\\opt\\dolv\\bin\\X.INI");
+  b.fs.addFile("/DOCS/x.ini", "");
+  EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), "X.INI");
+  EXPECT_EQ(findAlongSearchPath(b.context, "Y.INI"), "");
+}
+
+}  // namespace
+}  // namespace dolv
