@@ -1,0 +1,153 @@
+#include "config/usage.h"
+
+#include <gtest/gtest.h>
+
+#include "config/config_bench.h"
+#include "config/options.h"
+
+namespace dolv {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kSyntax = {
+    "    [ /line ] [ /MONO | /COLOR ] [ /EGA | /VGA ] [ /-MOUSE ] [ /DOS | /-DOS ]",
+    "    [ /Iinitfile | /-I ] [ /Q ] [ /PORT=port ] [ /INITT=string ] ",
+    "    [ /INITW=string ] [ /AFTERP=string ] [ /AFTERF=string ] ",
+    "    [ /COLOR=nnn nnn nnn nnn ] [ /? ]",
+    "where:",
+};
+const Lines kFileLines = {
+    "  filespec is the name of the file you want to view.  Can include drive, path,",
+    "     and wildcards if desired.  Defaults to every *.DOC, *.TXT, and *.BAT",
+    "     file in the default subdirectory",
+    "  @flistfile is the name of a text file that contains a list of files to process",
+    "  /TITLE=\"title\" is text to appear instead of filename",
+    "  /DATE=NONE says to skip showing the date/time stamp so longer title",
+};
+const Lines kFirstPage = {
+    "  /line says to put the given line number at the top of the screen.",
+    "      Defaults to /1",
+    "  /MONO (or /-COLOR) forces monochrome mode",
+    "  /COLOR (or /-MONO) forces color mode",
+    "  /EGA or /VGA tries to give you 43 or 50 lines per screen (Alt-E while in)",
+    "  /-MOUSE gives you the non-mouse bar even if mouse is present",
+    "  /DOS allows access to DOS functions",
+    "  /-DOS prohibits access to DOS functions (Alt-J)",
+};
+const Lines kSecondPage = {
+    "  /Iinitfile says to load an initfile for default values and such;",
+    "     searches throughout your path for it; defaults to /IDOLV.INI",
+    "  /-I says to skip loading the init file",
+    "  /Q suppresses the initfile messages",
+    "  /PORT=port is the printer location.  Initially defaults to /PORT=LPT1:",
+    "  /INITT=string string to send to printer if all lines <80 characters",
+    "  /INITW=string string to send to printer if any lines >132 characters",
+    "  /AFTERP=string string to send after partial page is printed",
+    "  /AFTERF=string string to send after full document is printed",
+    "  /COLOR=nnn nnn nnn nnn colors for regular text, status line, marked text,",
+    "     and found text.  See docs",
+    "  /? or /HELP gives you this syntactical help",
+};
+
+Lines join(std::initializer_list<Lines> parts) {
+  Lines out;
+  for (const Lines& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Everything after the heading line.
+Lines body(const ConfigBench& b) {
+  Lines lines = b.lines();
+  return Lines(lines.begin() + 1, lines.end());
+}
+
+TEST(UsageScreen, PlainVariantRedirectedComesInOnePiece) {
+  ConfigBench b;
+  b.system.console = false;
+  b.terminal.key("x");  // never read: redirected output does not pause
+  EXPECT_EQ(showUsageScreen(b.context), 255);
+  ASSERT_FALSE(b.lines().empty());
+  EXPECT_EQ(b.lines()[0].rfind("DOLV ", 0), 0u);
+  EXPECT_LE(b.lines()[0].size(), 80u);
+  const Lines expected =
+      join({{"  DOLV [ filespec | @flistfile ] [ /TITLE=\"title\" ] [ /DATE=NONE ]"}, kSyntax, kFileLines, kFirstPage,
+            kSecondPage});
+  EXPECT_EQ(body(b), expected);
+  EXPECT_EQ(b.terminal.plainOutput.find('\r'), std::string::npos);
+  EXPECT_EQ(b.terminal.plainOutput.back(), '\n');
+}
+
+TEST(UsageScreen, AttachedVariantNamesTheDocument) {
+  ConfigBench b;
+  b.system.console = false;
+  b.settings.attachedDocument = true;
+  EXPECT_EQ(showUsageScreen(b.context), 255);
+  EXPECT_EQ(b.lines()[0].rfind("BRAXODOC ", 0), 0u);
+  EXPECT_LE(b.lines()[0].size(), 80u);
+  const Lines expected = join({{"  BRAXODOC [ /line ]"}, kSyntax, kFirstPage, kSecondPage,
+                               {"", "Once you're in the program, press F1 to see a list of key options."}});
+  EXPECT_EQ(body(b), expected);
+}
+
+TEST(UsageScreen, PausesBetweenThePagesOnTheConsole) {
+  ConfigBench b;
+  b.terminal.key("early").pause(0).key("x");  // the waiting key is discarded
+  EXPECT_EQ(showUsageScreen(b.context), 255);
+  EXPECT_TRUE(b.terminal.scriptEmpty());
+  const std::string prompt = "-- more -- -- press any key, Esc to abort";
+  const std::string& out = b.terminal.plainOutput;
+  const std::string lastOfFirstPage = kFirstPage.back() + "\n";
+  const auto at = out.find(lastOfFirstPage + prompt + "\r" + std::string(79, ' ') + "\r" + kSecondPage.front());
+  EXPECT_NE(at, std::string::npos) << out;
+}
+
+TEST(UsageScreen, EscapeAtThePauseAborts) {
+  ConfigBench b;
+  b.terminal.pause(0).key("\x1b");
+  EXPECT_EQ(showUsageScreen(b.context), 0);
+  Lines lines = b.lines();
+  ASSERT_FALSE(lines.empty());
+  // The message is on the prompt's row: the prompt was taken away first.
+  EXPECT_EQ(lines.back(), std::string(kMorePrompt) + std::string(kMoreSuffix) + "\r" + std::string(79, ' ') + "\r" +
+                             std::string(kEscapeAborting));
+  EXPECT_EQ(b.terminal.plainOutput.find(kSecondPage.front()), std::string::npos);
+
+  // After a second plain argument the status is 255 already.
+  ConfigBench second;
+  second.terminal.pause(0).key("\x1b");
+  TokenList tokens = tokenize("one two");
+  EXPECT_EQ(applyOptions(second.context, tokens), 255);
+  EXPECT_EQ(second.lines()[0], "Unexpected parameter \"two\"");
+}
+
+TEST(UsageScreen, MouseClickContinuesLikeAKey) {
+  ConfigBench b;
+  b.run.mouseButtons = 2;
+  b.terminal.pause(0).mousePress(5, 5).mouseRelease(5, 5);
+  EXPECT_EQ(showUsageScreen(b.context), 255);
+  EXPECT_NE(b.terminal.plainOutput.find(kSecondPage.back()), std::string::npos);
+}
+
+TEST(MorePause, PromptIsBrightWhiteOnTheCurrentBackground) {
+  const struct {
+    int foreground, background;
+    std::uint8_t promptAttribute;
+  } cases[] = {{7, 0, 0x0F}, {3, 1, 0x1F}, {0, 7, 0x0F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    ConfigBench b;
+    ASSERT_TRUE(b.console.enterFullScreen().ok());  // so the wait shows the prompt in a frame
+    b.console.setColours(c.foreground, c.background);
+    b.console.moveCursor(10, 1);
+    b.terminal.pause(0).key(" ");
+    EXPECT_EQ(morePause(b.console, 0, kMorePrompt), PauseResult::Continue);
+    EXPECT_EQ(b.terminal.rowText(10).substr(0, 41), "-- more -- -- press any key, Esc to abort");
+    EXPECT_EQ(b.terminal.attributeAt(10, 1), c.promptAttribute);
+    EXPECT_EQ(b.console.colours(), (Colours{c.foreground, c.background}));
+    EXPECT_EQ(b.console.cursorRow(), 1) << "the second page starts at the top";
+  }
+}
+
+}  // namespace
+}  // namespace dolv
