@@ -307,9 +307,9 @@ std::string hostPath(FileSystem& fs, std::string_view fullSpec, std::string_view
   auto directory = resolveDirectories(fs, split->base, parts, parts.size() - 1);
   if (!directory) return {};
 
-  // The name as the user typed it stands for the file when it is the one the
-  // specification names; a new file gets that name, letter case and length
-  // kept. Only exact and case-insensitive matches count for it, so a new
+  // The name as the user typed it stands for the file when its 8.3 form is
+  // the last component of the full name; a new file gets that name, letter
+  // case and length kept. Only exact and case-insensitive matches count for it, so a new
   // long name never lands on another file with the same 8.3 form.
   std::string typed = lastTypedComponent(typedName);
   if (!typed.empty() && typed != "." && typed != ".." && !hasWildcards(typed) && sameDosName(typed, last)) {

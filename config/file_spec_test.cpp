@@ -23,7 +23,7 @@ struct DocsDisk {
   }
 };
 
-TEST(EXTFSPEC, CompletesAndChecksSpecifications) {
+TEST(EXTFSPEC, CompletesAndChecksFileSpecs) {
   DocsDisk disk;
   const struct {
     const char* spec;
