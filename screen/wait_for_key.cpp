@@ -18,7 +18,7 @@ std::string waitForKey(Console& console, int tenths, int mouseButtons) {
     key = console.pollKey();
     if (key.empty() && mouseButtons != 0) {
       MousePresses p = mousePresses(console);
-      if (p.left + p.right != 0) key = "X";
+      if (p.left + p.right != 0) key.assign(1, 'X');
     }
   }
   return key;
