@@ -6,6 +6,7 @@
 #include "config/options.h"
 #include "config/tokenizer.h"
 #include "config/usage.h"
+#include "screen/render.h"
 
 namespace dolv {
 namespace {
@@ -26,18 +27,6 @@ void putScheme(ColourTable& table, const ColourPair (&scheme)[6]) {
     table.entry[k].foreground = scheme[k].foreground;
     table.entry[k].background = scheme[k].background;
   }
-}
-
-// 89 characters: code 209 with 216 at every tenth column from the fifth and
-// ".0" at columns 10-11, 20-21, ... 80-81, from which the ruler row is cut.
-std::string buildRulerTemplate() {
-  std::string ruler(89, static_cast<char>(209));
-  for (int p = 5; p <= 85; p += 10) ruler[p - 1] = static_cast<char>(216);
-  for (int p = 10; p <= 80; p += 10) {
-    ruler[p - 1] = '.';
-    ruler[p] = '0';
-  }
-  return ruler;
 }
 
 }  // namespace
