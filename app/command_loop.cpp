@@ -43,8 +43,9 @@ void lineNumberPrompt(Viewer& v, char key) {
   if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int16_t>(n);
 }
 
-// Carries out one key code; returns false when the loop is to end.
-bool dispatch(Viewer& v, int code) {
+}  // namespace
+
+bool runCommand(Viewer& v, int code) {
   ViewState& view = v.view;
   const Document& doc = v.document;
   const std::int32_t longest = doc.longestLine;
@@ -186,8 +187,6 @@ bool dispatch(Viewer& v, int code) {
   return true;
 }
 
-}  // namespace
-
 int keyCode(const std::string& keyString) {
   if (keyString.size() == 2) return -static_cast<int>(static_cast<unsigned char>(keyString[1]));
   if (keyString.size() == 1) return static_cast<unsigned char>(keyString[0]);
@@ -234,7 +233,7 @@ int runCommandLoop(Viewer& v) {
       c.waitForInput(timeout);
       continue;
     }
-    if (!dispatch(v, code)) return 0;
+    if (!runCommand(v, code)) return 0;
   }
 }
 

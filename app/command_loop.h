@@ -15,6 +15,10 @@ namespace dolv {
 // Runs until Esc (or a right click); returns 0.
 int runCommandLoop(Viewer& viewer);
 
+// Carries out the binding of one key code, with its redraw; returns false
+// for Esc, which ends the loop.
+bool runCommand(Viewer& viewer, int code);
+
 // The key code of a key string: minus the scan code of an extended key, the
 // character's code of a one-character key, 0 for an empty string.
 int keyCode(const std::string& keyString);

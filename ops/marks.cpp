@@ -9,6 +9,9 @@ namespace dolv {
 
 void markTopLine(Viewer& viewer) {
   MarkRange& marks = viewer.marks;
+  // An empty document has no line to mark; marking its top line would hand
+  // copy and print a range outside the document.
+  if (viewer.document.lineCount == 0) return;
   const std::int16_t x = viewer.view.topLine;
   if (marks.markTop == 0) {
     marks.markTop = marks.markBottom = x;

@@ -58,3 +58,18 @@ TEST(Marks, BottomLineFollowsTheScreenRows) {
 
 }  // namespace
 }  // namespace dolv
+
+namespace dolv {
+namespace {
+
+TEST(Marks, AnEmptyDocumentMarksNothing) {
+  TestViewer t;
+  t.loadText("");
+  markTopLine(t.viewer);
+  markBottomLine(t.viewer);
+  EXPECT_EQ(t.viewer.marks.markTop, 0);
+  EXPECT_EQ(t.viewer.marks.markBottom, 0);
+}
+
+}  // namespace
+}  // namespace dolv
