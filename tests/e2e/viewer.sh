@@ -145,6 +145,71 @@ damaged_program() {
   e2e_check_restored "$n"
 }
 
+screen_sizes() {
+  local n=$1
+  start_viewer "$n" "$DOLV" || return 1
+  e2e_tmux resize-window -t "$n" -x 80 -y 50
+  e2e_send "$n" M-e
+  e2e_wait_for "$n" "Line     1:" || return 1
+  [ "$(e2e_capture "$n" | sed -n 50p | grep -c 'Line     1:')" = 1 ] || { echo "no status line on row 50"; return 1; }
+  e2e_send "$n" NPage
+  e2e_wait_for "$n" "Line    46:" || return 1
+  e2e_send "$n" M-e
+  e2e_wait_for "$n" "Line    46:" || return 1
+  [ "$(e2e_capture "$n" | sed -n 25p | grep -c 'Line    46:')" = 1 ] || { echo "no status line on row 25"; return 1; }
+  # A terminal shorter than the screen keeps the status line on its last row.
+  e2e_tmux resize-window -t "$n" -x 70 -y 20
+  e2e_wait_for "$n" "Line    46:" || return 1
+  [ "$(e2e_capture "$n" | sed -n 20p | grep -c 'Line    46:')" = 1 ] || { echo "no status line on row 20"; return 1; }
+  e2e_tmux resize-window -t "$n" -x 80 -y 25
+  leave "$n"
+}
+
+command_shell() {
+  local n=$1
+  start_viewer "$n" "SHELL=/bin/sh $DOLV" || return 1
+  e2e_send "$n" NPage
+  e2e_wait_for "$n" "Line    21:" || return 1
+  e2e_send "$n" M-g
+  e2e_wait_for "$n" "Type EXIT to return to DOLV" || return 1
+  e2e_wait_format "$n" '#{alternate_on}' 0 || return 1
+  e2e_send_literal "$n" "echo shell-was-here"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "shell-was-here" || return 1
+  e2e_send_literal "$n" "exit"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "Line    21:" || return 1
+  e2e_wait_format "$n" '#{alternate_on}' 1 || return 1
+  e2e_send "$n" Down
+  e2e_wait_for "$n" "Line    22:" || return 1
+  leave "$n"
+}
+
+logo_screen() {
+  local n=$1 logo=$E2E_DIR/logo.txt prog=$E2E_DIR/with-logo
+  printf '\\c1FWelcome to the logo\\c07\n' > "$logo"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" --logo "$logo" "$GUIDE" -o "$prog" || return 1
+  e2e_start "$n" "$prog"
+  e2e_wait_for "$n" "Press a key to continue, Esc to quit" || return 1
+  e2e_capture "$n" | head -1 | grep -qF "Welcome to the logo" || { echo "no logo text"; return 1; }
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "Line     1:" || return 1
+  leave "$n"
+}
+
+fatal_signals() {
+  local n=$1 sig code want
+  for sig in TERM HUP QUIT ABRT; do
+    start_viewer "$n-$sig" "$DOLV" || return 1
+    kill -s "$sig" "$(pgrep -n -f "^$DOLV\$")" || return 1
+    code=$(e2e_wait_exit "$n-$sig") || return 1
+    want=$((128 + $(kill -l "$sig")))
+    [ "$code" = "$want" ] || { echo "SIG$sig: exit status $code, not $want"; return 1; }
+    e2e_check_restored "$n-$sig" || return 1
+    e2e_tmux kill-session -t "$n-$sig" >/dev/null 2>&1
+  done
+}
+
 e2e_case first_screen_and_scrolling first_screen_and_scrolling
 e2e_case search_and_help search_and_help
 e2e_case copy_and_print copy_and_print
@@ -153,6 +218,10 @@ e2e_case usage_screen usage_screen
 e2e_case signals_restore signals_restore
 e2e_case hostile_bytes hostile_bytes
 e2e_case damaged_program damaged_program
+e2e_case screen_sizes screen_sizes
+e2e_case command_shell command_shell
+e2e_case logo_screen logo_screen
+e2e_case fatal_signals fatal_signals
 
 # Not a terminal: the document text, unchanged.
 if "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]; then
