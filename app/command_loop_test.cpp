@@ -270,12 +270,16 @@ TEST_F(MouseTest, HeldButtonRepeatsEveryFifteenHundredths) {
   EXPECT_LE(view.topLine, 1 + 20 * 8);
 }
 
-TEST_F(MouseTest, RulerSuspendsTheButtons) {
+TEST_F(MouseTest, PressesMadeWhileTheRulerIsShownActWhenItGoes) {
   load(numberedLines(100));
   view.rulerOn = 1;
   click(1, 52);
   run();
   EXPECT_EQ(view.topLine, 1);
+  terminal.ext(kAltR).pause(0.2);
+  run();
+  EXPECT_EQ(view.rulerOn, 0);
+  EXPECT_EQ(view.topLine, 21);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ logo_screen() {
 
 fatal_signals() {
   local n=$1 sig code want
-  for sig in TERM HUP QUIT ABRT; do
+  for sig in TERM HUP QUIT ABRT SEGV; do
     start_viewer "$n-$sig" "$DOLV" || return 1
     kill -s "$sig" "$(pgrep -n -f "^$DOLV\$")" || return 1
     code=$(e2e_wait_exit "$n-$sig") || return 1
