@@ -27,9 +27,12 @@ Figures:
                   quits (wait4 rusage)
   idle CPU        user + system ticks spent in 2 seconds without input
   instructions    where valgrind is installed: callgrind's total Ir of a run
-                  that starts and quits, and of one that starts, searches and
-                  quits; their difference over the bytes searched is the
-                  search's cost per byte
+                  that starts and quits, of runs that start, search and quit,
+                  and of runs that type the same prompt and word and then
+                  leave the prompt (Esc in dolv, Backspace past the start in
+                  less); a search run less its typed run is the search itself
+                  (with the redraw of the hit), and that over the bytes up to
+                  line 15900 its cost per byte
 Quitting: dolv by Esc, sent 40 ms after the last key (longer than its escape
 delay), less by q.
 """
@@ -157,9 +160,10 @@ class Session:
 
 
 class Program:
-    def __init__(self, name, argv, argv_ci, search_keys, search_keys_ci, quit_keys):
+    def __init__(self, name, argv, argv_ci, search_keys, search_keys_ci, cancel_keys, quit_keys):
         self.name, self.argv, self.argv_ci = name, argv, argv_ci
         self.search_keys, self.search_keys_ci, self.quit_keys = search_keys, search_keys_ci, quit_keys
+        self.cancel_keys = cancel_keys  # (key, pause before it): leave the prompt without searching
 
 
 def environment():
@@ -179,8 +183,10 @@ def screen_patterns(lines):
     return re.compile(first), re.compile(re.escape(tail[:18].encode()))
 
 
-def run_session(program, env, patterns, search=None, steps=0, idle=False, slow=1.0, wrapper=()):
-    """One run: spawn, first screen, optionally a search or key steps, quit."""
+def run_session(program, env, patterns, search=None, steps=0, idle=False, slow=1.0, wrapper=(), cancel=False):
+    """One run: spawn, first screen, optionally a search or key steps, quit.
+    With `cancel`, the search's prompt and word are typed and then the prompt
+    is left without searching: the same work less the search itself."""
     first_pattern, hit_pattern = patterns
     argv = list(wrapper) + (program.argv_ci if search == "ci" else program.argv)
     s = Session(argv, env, slow)
@@ -194,9 +200,15 @@ def run_session(program, env, patterns, search=None, steps=0, idle=False, slow=1
         for chunk in typed:
             s.send(chunk)
             s.settle()
-        sent = s.send(enter)
-        result["search_s"] = s.wait_for(hit_pattern, 60) - sent
-        result["hwm_kb"] = s.vm_hwm_kb()
+        if cancel:
+            for key, pause in program.cancel_keys:
+                time.sleep(pause)
+                s.send(key)
+                s.settle()
+        else:
+            sent = s.send(enter)
+            result["search_s"] = s.wait_for(hit_pattern, 60) - sent
+            result["hwm_kb"] = s.vm_hwm_kb()
     downs, pgdns = [], []
     for _ in range(steps):
         downs.append(s.step(DOWN))
@@ -217,11 +229,11 @@ def run_session(program, env, patterns, search=None, steps=0, idle=False, slow=1
     return result
 
 
-def callgrind_ir(program, env, patterns, search, workdir):
-    out = os.path.join(workdir, f"callgrind.{program.name}.{search or 'start'}")
+def callgrind_ir(program, env, patterns, search, workdir, cancel=False):
+    out = os.path.join(workdir, f"callgrind.{program.name}.{search or 'start'}{'.typed' if cancel else ''}")
     wrapper = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
                f"--log-file={out}.log"]
-    run_session(program, env, patterns, search=search, slow=40.0, wrapper=wrapper)
+    run_session(program, env, patterns, search=search, slow=40.0, wrapper=wrapper, cancel=cancel)
     with open(out) as f:
         for line in f:
             if line.startswith(("summary:", "totals:")):
@@ -284,9 +296,11 @@ def main():
     less_bin = shutil.which(args.less) or sys.exit("run_bench.py: less is not installed")
     esc_quit = [(b"\x1b", 0.04), (b"", 0.04)]
     programs = [
-        Program("dolv", [viewer], [viewer], [b"/", word, b"\r"], [b"f", other_case, b"\r"], esc_quit),
+        Program("dolv", [viewer], [viewer], [b"/", word, b"\r"], [b"f", other_case, b"\r"],
+                [(b"\x1b", 0.04)], esc_quit),
+        # less leaves its prompt when Backspace erases past its start.
         Program("less", [less_bin, doc], [less_bin, "-I", doc], [b"/", word, b"\r"],
-                [b"/", other_case, b"\r"], [(b"q", 0.01)]),
+                [b"/", other_case, b"\r"], [(b"\x08", 0) for _ in range(len(word) + 1)], [(b"q", 0.01)]),
     ]
     env = environment()
     patterns = screen_patterns(lines)
@@ -315,10 +329,13 @@ def main():
         for p in programs:
             for search in (None, "exact", "ci"):
                 add(p.name, {f"ir_{search or 'start'}": callgrind_ir(p, env, patterns, search, workdir)})
+            for search in ("exact", "ci"):
+                add(p.name, {f"ir_typed_{search}": callgrind_ir(p, env, patterns, search, workdir, cancel=True)})
             searched = len(b"\r\n".join(l.encode() for l in lines[:gen_doc.TARGET_LINE]))
             for search in ("exact", "ci"):
                 r = results[p.name]
-                add(p.name, {f"irb_{search}": (r[f"ir_{search}"][0] - r["ir_start"][0]) / searched})
+                add(p.name, {f"irs_{search}": r[f"ir_{search}"][0] - r[f"ir_typed_{search}"][0]})
+                add(p.name, {f"irb_{search}": (r[f"ir_{search}"][0] - r[f"ir_typed_{search}"][0]) / searched})
 
     rows = [
         ("spawn to first screen", "first_s", "ms"),
@@ -338,6 +355,8 @@ def main():
             ("instructions, start + quit", "ir_start", "Ir"),
             ("instructions, start + exact search + quit", "ir_exact", "Ir"),
             ("instructions, start + search ignoring case + quit", "ir_ci", "Ir"),
+            ("instructions of the search itself, exact", "irs_exact", "Ir"),
+            ("instructions of the search itself, ignoring case", "irs_ci", "Ir"),
             ("search instructions per byte, exact", "irb_exact", "B"),
             ("search instructions per byte, ignoring case", "irb_ci", "B"),
         ]
