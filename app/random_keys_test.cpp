@@ -104,7 +104,9 @@ struct RandomKeys : AppTestViewer {
       ASSERT_TRUE(runCommand(viewer, code));
       terminal.flushKeys();
       ASSERT_NO_FATAL_FAILURE(checkBounds(lineCount)) << "after key " << i << " code " << code;
-      if (i % 7 == 0) ASSERT_NO_FATAL_FAILURE(checkRedraw()) << "after key " << i << " code " << code;
+      if (i % 7 == 0) {
+        ASSERT_NO_FATAL_FAILURE(checkRedraw()) << "after key " << i << " code " << code;
+      }
     }
   }
 };

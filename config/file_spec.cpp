@@ -62,25 +62,37 @@ enum class Lookup {
 // candidates make it ambiguous and nothing matches.
 std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& directory, std::string_view name,
                                         Lookup lookup) {
-  std::vector<DirectoryEntry> entries = fs.listDirectory(directory);
   std::string bare(name);
   if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.pop_back();
+  // The exact name costs one query; the directory is read only without it
+  // (the search for an init file along PATH meets directories of thousands).
+  for (const std::string& exact : {std::string(name), bare}) {
+    if (exact.empty() || exact == "." || exact == "..") continue;
+    const std::string path = join(directory, exact);
+    if (fs.directoryExists(path)) return DirectoryEntry{exact, true};
+    if (fs.fileExists(path)) return DirectoryEntry{exact, false};
+  }
+  std::vector<DirectoryEntry> entries = fs.listDirectory(directory);
   for (const auto& e : entries)
     if (e.name == name || e.name == bare) return e;
   std::optional<DirectoryEntry> folded;
   const std::string foldedName = foldCase(name);
   const std::string foldedBare = foldCase(bare);
   for (const auto& e : entries) {
+    if (e.name.size() != foldedName.size() && e.name.size() != foldedBare.size()) continue;
     std::string f = foldCase(e.name);
     if ((f == foldedName || f == foldedBare) && (!folded || e.name < folded->name)) folded = e;
   }
+  if (folded && folded->isLink) folded->isDirectory = fs.directoryExists(join(directory, folded->name));
   if (folded || lookup != Lookup::Directory) return folded;
   if (shortForm(foldedName) != foldedName) return std::nullopt;  // a long name stands only for itself
   std::optional<DirectoryEntry> only;
   for (const auto& e : entries) {
-    if (!e.isDirectory || !sameDosName(e.name, foldedName)) continue;
+    if (!sameDosName(e.name, foldedName)) continue;
+    if (!e.isDirectory && !(e.isLink && fs.directoryExists(join(directory, e.name)))) continue;
     if (only) return std::nullopt;
     only = e;
+    only->isDirectory = true;
   }
   return only;
 }

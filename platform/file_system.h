@@ -54,7 +54,8 @@ enum class OpenMode {
 
 struct DirectoryEntry {
   std::string name;
-  bool isDirectory = false;
+  bool isDirectory = false;  // the entry itself is a directory
+  bool isLink = false;       // a symbolic link, not followed (ask directoryExists)
 };
 
 class FileSystem {

@@ -344,12 +344,16 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& pa
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     bool isDir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+    bool isLink = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
       struct stat st;
       std::string full = path + (path.empty() || path.back() == '/' ? "" : "/") + name;
-      isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      if (::lstat(full.c_str(), &st) == 0) {
+        isDir = S_ISDIR(st.st_mode);
+        isLink = S_ISLNK(st.st_mode);
+      }
     }
-    entries.push_back({std::move(name), isDir});
+    entries.push_back({std::move(name), isDir, isLink});
   }
   ::closedir(dir);
   return entries;
