@@ -10,7 +10,10 @@ set -u
 
 dolv=$1
 bare=$2
-[ -x "$dolv" ] && [ -f "$bare" ] || { echo "usage: $0 DOLV DOLV-BARE"; exit 2; }
+if [ ! -x "$dolv" ] || [ ! -f "$bare" ]; then
+  echo "usage: $0 DOLV DOLV-BARE"
+  exit 2
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dolv-damaged.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -24,6 +27,7 @@ size=$(stat -c %s "$dolv")
 u32() { od -A n -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
 u16() { od -A n -t u2 -j "$2" -N 2 "$1" | tr -d ' '; }
 byte() { od -A n -t x1 -j "$2" -N 1 "$1" | tr -d ' '; }
+# shellcheck disable=SC2059 # the format is the byte itself, two hex digits
 setbyte() { printf "\\x$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 
 b2=$((m + $(u32 "$dolv" "$m")))
@@ -36,8 +40,7 @@ if [ "$m" -ge "$size" ] || [ "$text" -gt "$size" ]; then
 fi
 echo "image end $m, blocks at $b2 and $b3, $lines lines, text from $text to $size"
 
-timeout 2 "$dolv" < /dev/null > "$work/whole.txt" 2> "$work/err"
-if [ $? -ne 0 ] || [ -s "$work/err" ]; then
+if ! timeout 2 "$dolv" < /dev/null > "$work/whole.txt" 2> "$work/err" || [ -s "$work/err" ]; then
   echo "FAIL: the undamaged viewer does not write its document"
   exit 1
 fi
