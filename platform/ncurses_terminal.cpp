@@ -311,6 +311,10 @@ Result<void> NcursesTerminal::enterFullScreen() {
   pairs128_ = false;
   if (colours_) {
     ::start_color();
+    // Pair 0, which no cell uses, becomes the terminal's own colours: the
+    // reset at the end of every update is then one sequence shorter. Every
+    // cell keeps its explicit pair, so CGA black stays black.
+    ::use_default_colors();
     pairs128_ = COLORS >= 16 && COLOR_PAIRS > 128;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < (pairs128_ ? 16 : 8); ++fg) {
@@ -385,23 +389,87 @@ void NcursesTerminal::present(const ScreenImage& image) {
   if (fullScreen_ && !suspended_) draw();
 }
 
+// When the text rows of the new frame are those of the last one moved up or
+// down (a line scroll), stdscr's rows are moved the same way first, so only
+// the rows that came in are converted and handed over again.
+void NcursesTerminal::scrollLikeFrame(const std::vector<Cell>& frame, int shown) {
+  const int top = 1, bottom = shown - 2;  // the text rows: not row 1, not the status row
+  const int region = bottom - top + 1;
+  if (region < 4) return;
+  auto rowOf = [](const std::vector<Cell>& cells, int t) {
+    return cells.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+  };
+  auto same = [&](int newRow, int oldRow) {
+    return drawnValid_[oldRow] && std::equal(rowOf(frame, newRow), rowOf(frame, newRow) + kScreenColumns,
+                                             rowOf(drawn_, oldRow));
+  };
+  for (int k = 1; k <= region / 2; ++k) {
+    for (int direction : {1, -1}) {
+      int shift = k * direction;
+      bool match = true;
+      for (int t = top; t <= bottom && match; ++t) {
+        int from = t + shift;
+        if (from < top || from > bottom) continue;
+        match = same(t, from);
+      }
+      if (!match) continue;
+      ::wsetscrreg(stdscr, top, bottom);
+      ::scrollok(stdscr, TRUE);
+      ::wscrl(stdscr, shift);
+      ::scrollok(stdscr, FALSE);
+      ::wsetscrreg(stdscr, 0, LINES - 1);
+      std::vector<Cell> moved(drawn_);
+      std::vector<bool> valid(drawnValid_);
+      for (int t = top; t <= bottom; ++t) {
+        int from = t + shift;
+        bool inside = from >= top && from <= bottom;
+        valid[t] = inside && drawnValid_[from];
+        if (inside) std::copy_n(rowOf(drawn_, from), kScreenColumns, moved.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+      }
+      drawn_ = std::move(moved);
+      drawnValid_ = std::move(valid);
+      return;
+    }
+  }
+}
+
 void NcursesTerminal::draw() {
   int lines = LINES, cols = COLS;
+  bool fresh = false;
   if (lines != drawnLines_ || cols != drawnColumns_ || imageRows_ != drawnRows_) {
     // Cells outside the 80 x R screen must be blank after a change of size.
     ::erase();
     drawnLines_ = lines;
     drawnColumns_ = cols;
     drawnRows_ = imageRows_;
+    fresh = true;
   }
-  int shown = std::min(lines, imageRows_);
-  int width = std::min(cols, kScreenColumns);
+  const int shown = std::min(lines, imageRows_);
+  const int width = std::min(cols, kScreenColumns);
+  // The frame in terminal rows: a short terminal keeps the model's last row
+  // (the status row) on its own last row.
+  std::vector<Cell> frame(static_cast<std::size_t>(shown) * kScreenColumns);
+  for (int t = 0; t < shown; ++t) {
+    int m = (lines < imageRows_ && t == lines - 1) ? imageRows_ - 1 : t;
+    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(m) * kScreenColumns, kScreenColumns,
+                frame.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+  }
+  if (fresh || drawn_.size() != frame.size()) {
+    drawn_.assign(frame.size(), Cell{});
+    drawnValid_.assign(static_cast<std::size_t>(shown), false);
+  } else {
+    scrollLikeFrame(frame, shown);
+  }
   cchar_t row[kScreenColumns];
   for (int t = 0; t < shown; ++t) {
-    // A short terminal keeps the model's last row (the status row) on its own last row.
-    int m = (lines < imageRows_ && t == lines - 1) ? imageRows_ - 1 : t;
+    const auto first = frame.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+    // Only rows that differ from what stdscr holds are handed over again;
+    // ncurses then compares and sends as before.
+    if (drawnValid_[t] && std::equal(first, first + kScreenColumns,
+                                     drawn_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns))
+      continue;
     for (int c = 0; c < width; ++c) {
-      const Cell& cell = cells_[static_cast<std::size_t>(m * kScreenColumns + c)];
+      const Cell& cell = first[c];
       wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(cp437ToUnicode(cell.character))
                                : static_cast<wchar_t>(cp437ToAscii(cell.character)),
                          L'\0'};
@@ -420,7 +488,9 @@ void NcursesTerminal::draw() {
       ::setcchar(&row[c], text, attrs, pair, nullptr);
     }
     mvadd_wchnstr(t, 0, row, width);
+    drawnValid_[t] = true;
   }
+  drawn_ = std::move(frame);
   int cursorLine = -1;
   if (cursorVisible_) {
     if (lines >= imageRows_ || cursorRow_ < lines) cursorLine = cursorRow_ - 1;

@@ -62,6 +62,7 @@ class NcursesTerminal : public Terminal {
   void handleSignals();
   void stopForJobControl();
   void draw();
+  void scrollLikeFrame(const std::vector<Cell>& frame, int shown);
   void writeModes(const char* modes);
   bool plainWait(int timeoutMs);
   void plainReadAvailable();
@@ -85,6 +86,9 @@ class NcursesTerminal : public Terminal {
   bool cursorVisible_ = false;
   bool haveImage_ = false;
   int drawnLines_ = -1, drawnColumns_ = -1, drawnRows_ = -1;
+  // What stdscr holds, in terminal rows, and which of its rows are known.
+  std::vector<Cell> drawn_;
+  std::vector<bool> drawnValid_;
 
   KeyDecoder decoder_;
   std::deque<std::string> keys_;

@@ -210,7 +210,23 @@ fatal_signals() {
   done
 }
 
+scrolled_screen_matches_a_fresh_one() {
+  local n=$1 a b
+  start_viewer "$n" "$DOLV" || return 1
+  local key
+  for key in Down Down Down NPage Down Up Up Down Up PPage Down Down Down Up; do e2e_send "$n" "$key"; done
+  e2e_wait_for "$n" "Line     5:" || return 1
+  a=$(e2e_capture_escapes "$n")
+  e2e_start "$n-fresh" "$DOLV /5"
+  e2e_wait_for "$n-fresh" "Line     5:" || return 1
+  b=$(e2e_capture_escapes "$n-fresh")
+  e2e_send "$n-fresh" Escape
+  [ "$a" = "$b" ] || { echo "the scrolled screen differs from a fresh one:"; diff <(echo "$a") <(echo "$b") | head -20; return 1; }
+  leave "$n"
+}
+
 e2e_case first_screen_and_scrolling first_screen_and_scrolling
+e2e_case scrolled_screen_matches_a_fresh_one scrolled_screen_matches_a_fresh_one
 e2e_case search_and_help search_and_help
 e2e_case copy_and_print copy_and_print
 e2e_case mouse_bar mouse_bar
