@@ -54,12 +54,24 @@ void showOnStatusRow(Viewer& viewer, const std::string& line) {
   viewer.console.printFormatted(statusField(viewer), {printable(line)});
 }
 
+// A line for the status row that keeps its cause (the part after the last
+// ": ", such as "Permission denied") when it is too long: what does not fit
+// comes out of the middle, where the long paths are.
+std::string fitted(const std::string& line) {
+  if (line.size() <= static_cast<std::size_t>(kScreenColumns)) return line;
+  std::size_t cause = line.rfind(": ");
+  std::string tail = cause == std::string::npos ? std::string() : line.substr(cause);
+  if (tail.size() > 60) tail.resize(60);
+  std::size_t head = kScreenColumns - 3 - tail.size();
+  return line.substr(0, head) + "..." + tail;
+}
+
 // A failed copy, print or eject: a beep and the reason on the status row.
 void reportFailure(Viewer& viewer, const std::string& line, bool keep) {
   const ColourEntry& status = viewer.settings.colours.status();
   viewer.console.beep();
   viewer.console.setColours(status.foreground, status.background);
-  showOnStatusRow(viewer, line);
+  showOnStatusRow(viewer, fitted(line));
   if (keep) viewer.run.keepRow = viewer.view.pageLines + 5;
 }
 

@@ -181,12 +181,13 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
   }
 }
 
-TEST_F(CopyTest, LongFailureLineIsCutToTheRow) {
-  t.fs.failOpen("/out.txt", std::string(100, 'r') + "\x0c\n");
+TEST_F(CopyTest, LongFailureLineIsCutToTheRowKeepingItsCause) {
+  t.fs.failOpen("/out.txt", std::string(100, 'r') + "\x0c\n: Permission denied");
   writeLines(t.viewer, 1, 10, "C:\\OUT.TXT", 'O', "out.txt");
   std::string row = t.row(25);
   EXPECT_EQ(row.size(), 80u);
   EXPECT_EQ(row.substr(0, 28), "Cannot write /out.txt: rrrrr");
+  EXPECT_EQ(row.substr(80 - 22), "...: Permission denied");
   EXPECT_EQ(t.row(24), "") << "nothing ran onto another row";
 }
 

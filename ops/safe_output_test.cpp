@@ -277,7 +277,7 @@ TEST_F(SafeOutput, PermissionDeniedLeavesTheFileAsItWas) {
     std::string reason;
   } cases[] = {
       // The reason itself lies past the 80 columns of the status row here.
-      {"directory not writable", locked, 0666, false, "cannot create a temporary file in"},
+      {"directory not writable", locked, 0666, false, "Permission denied"},
       {"own read-only file", own, 0444, true, "Permission denied"},
   };
   for (const auto& c : cases) {
