@@ -268,7 +268,8 @@ def ratio(a, b):
     ma, mb = statistics.median(a), statistics.median(b)
     if mb == 0:
         return "-" if ma == 0 else "inf"
-    return f"{ma / mb:.2f}"
+    r = ma / mb
+    return f"{r:.2f}" if r >= 0.1 else f"{r:.4f}"
 
 
 def main():
