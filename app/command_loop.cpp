@@ -1,12 +1,10 @@
 #include "app/command_loop.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 
 #include "app/draw.h"
 #include "app/shell.h"
+#include "config/options.h"
 #include "ops/copy.h"
 #include "ops/help.h"
 #include "ops/marks.h"
@@ -194,27 +192,9 @@ int keyCode(const std::string& keyString) {
 }
 
 std::int64_t entryNumber(const std::string& entry) {
-  std::size_t i = 0;
-  while (i < entry.size() && entry[i] == ' ') ++i;
-  std::string number;
-  if (i < entry.size() && (entry[i] == '+' || entry[i] == '-')) number += entry[i++];
-  bool digits = false;
-  while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i]))) {
-    number += entry[i++];
-    digits = true;
-  }
-  if (i < entry.size() && entry[i] == '.') {
-    number += entry[i++];
-    while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i]))) {
-      number += entry[i++];
-      digits = true;
-    }
-  }
-  if (!digits) return 0;
-  double value = std::strtod(number.c_str(), nullptr);
   // Far beyond any line number either way; the callers' range checks do the rest.
-  value = std::clamp(value, -1e9, 1e9);
-  return static_cast<std::int64_t>(std::nearbyint(value));
+  double value = std::clamp(numericValue(entry), -1e9, 1e9);
+  return static_cast<std::int64_t>(roundHalfEven(value));
 }
 
 int runCommandLoop(Viewer& v) {

@@ -1,6 +1,6 @@
 #include "app/logo_screen.h"
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 
 #include "document/logo.h"
@@ -11,7 +11,8 @@ namespace {
 
 std::string promptLine() {
   std::string prompt = kLogoPrompt;
-  int lead = 40 - static_cast<int>(std::lround(prompt.size() / 2.0));
+  // 40 less half the prompt's length, rounded to the nearest whole number.
+  int lead = 40 - static_cast<int>((prompt.size() + 1) / 2);
   std::string line(static_cast<std::size_t>(std::max(lead, 0)), ' ');
   line += prompt;
   line.resize(kScreenColumns, ' ');

@@ -1,7 +1,6 @@
 #include "config/options.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 #include "config/control_string.h"
@@ -72,11 +71,14 @@ double numericValue(std::string_view text) {
 }
 
 double roundHalfEven(double value) {
-  const int mode = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  double rounded = std::nearbyint(value);
-  std::fesetround(mode);
-  return rounded;
+  // Past 2^52 every double is whole already (and infinities stay as they are).
+  if (!(value > -4.5e15 && value < 4.5e15)) return value;
+  const auto whole = static_cast<std::int64_t>(value);  // toward zero
+  const double fraction = value - static_cast<double>(whole);
+  std::int64_t rounded = whole;
+  if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0)) ++rounded;
+  if (fraction < -0.5 || (fraction == -0.5 && whole % 2 != 0)) --rounded;
+  return static_cast<double>(rounded);
 }
 
 void applyAttachedDocument(Settings& settings, const IdentityMarkers& markers) {

@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "platform/posix_io.h"
 
@@ -257,21 +255,35 @@ Result<std::unique_ptr<OutputFile>> PosixSystem::openSpooler(const std::vector<s
   return std::unique_ptr<OutputFile>(new SpoolerOutput(pid, pipeFds[1], errorFd, name));
 }
 
+namespace {
+
+// The whole of a small file such as /proc/meminfo (no streams: their static
+// set-up would cost every start of the viewer); empty on an error.
+std::string readSmallFile(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 MemoryFigures PosixSystem::memoryFigures() {
   MemoryFigures m;
   struct mallinfo2 info = ::mallinfo2();
   m.heapFree = static_cast<std::int64_t>(info.fordblks);
 
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::int64_t value = 0;
-  std::string unit;
-  while (meminfo >> key >> value) {
-    std::getline(meminfo, unit);
-    if (key == "MemAvailable:") {
-      m.systemAvailable = value * 1024;
-      break;
-    }
+  const std::string meminfo = readSmallFile("/proc/meminfo");
+  if (auto at = meminfo.find("MemAvailable:"); at != std::string::npos) {
+    m.systemAvailable = std::strtoll(meminfo.c_str() + at + 13, nullptr, 10) * 1024;
   }
 
   // The stack grows down from the top of the [stack] mapping; what is left is
@@ -282,18 +294,19 @@ MemoryFigures PosixSystem::memoryFigures() {
     max = static_cast<std::int64_t>(limit.rlim_cur);
   else if (limit.rlim_cur == RLIM_INFINITY)
     max = INT32_MAX;
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
+  const std::string maps = readSmallFile("/proc/self/maps");
   volatile char here = 0;
   auto sp = reinterpret_cast<std::uintptr_t>(&here);
-  while (std::getline(maps, line)) {
+  for (std::size_t start = 0; start < maps.size();) {
+    std::size_t end = maps.find('\n', start);
+    if (end == std::string::npos) end = maps.size();
     unsigned long low = 0, high = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx", &low, &high) != 2) continue;
-    if (sp >= low && sp < high) {
+    if (std::sscanf(maps.c_str() + start, "%lx-%lx", &low, &high) == 2 && sp >= low && sp < high) {
       std::int64_t used = static_cast<std::int64_t>(high - sp);
       m.stackFree = std::max<std::int64_t>(0, max - used);
       break;
     }
+    start = end + 1;
   }
   return m;
 }
