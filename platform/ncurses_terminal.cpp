@@ -295,6 +295,9 @@ Result<void> NcursesTerminal::enterFullScreen() {
   ::noecho();
   ::nonl();
   ::intrflush(stdscr, FALSE);
+  // No look for typed keys in the middle of an update: ncurses would flush
+  // its output at every look, so one frame would leave in many small writes.
+  ::typeahead(-1);
   ::keypad(stdscr, TRUE);
   ::curs_set(0);
   // Ctrl-S, Ctrl-Q and Ctrl-V are keys of the viewer, not flow control.
