@@ -72,7 +72,18 @@ std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& direc
     if (fs.directoryExists(path)) return DirectoryEntry{exact, true};
     if (fs.fileExists(path)) return DirectoryEntry{exact, false};
   }
-  std::vector<DirectoryEntry> entries = fs.listDirectory(directory);
+  // Names are matched without regard to case among entries of their length
+  // only; a directory's 8.3 short forms need every entry.
+  std::vector<DirectoryEntry> entries;
+  if (lookup == Lookup::Directory) {
+    entries = fs.listDirectory(directory);
+  } else {
+    entries = fs.listDirectory(directory, name.size());
+    if (bare.size() != name.size()) {
+      std::vector<DirectoryEntry> more = fs.listDirectory(directory, bare.size());
+      entries.insert(entries.end(), more.begin(), more.end());
+    }
+  }
   for (const auto& e : entries)
     if (e.name == name || e.name == bare) return e;
   std::optional<DirectoryEntry> folded;

@@ -81,6 +81,14 @@ class FileSystem {
   virtual bool directoryExists(const std::string& path) = 0;
   // The entries of a directory (without "." and ".."); empty on an error.
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& path) = 0;
+  // The entries whose name is `length` bytes long: the candidates for a name
+  // compared without regard to letter case, without building a list of a
+  // whole large directory.
+  virtual std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) {
+    std::vector<DirectoryEntry> entries = listDirectory(path);
+    std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
+    return entries;
+  }
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
 };

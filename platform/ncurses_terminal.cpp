@@ -319,13 +319,8 @@ Result<void> NcursesTerminal::enterFullScreen() {
     // cell keeps its explicit pair, so CGA black stays black.
     ::use_default_colors();
     pairs128_ = COLORS >= 16 && COLOR_PAIRS > 128;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < (pairs128_ ? 16 : 8); ++fg) {
-        int ansi = kCgaToAnsi[fg & 7] + (fg >= 8 ? 8 : 0);
-        int pair = pairs128_ ? 1 + fg + 16 * bg : 1 + fg + 8 * bg;
-        ::init_pair(static_cast<short>(pair), static_cast<short>(ansi), static_cast<short>(kCgaToAnsi[bg]));
-      }
-    }
+    // Pairs are made the first time a cell needs them (a screen uses a few).
+    pairMade_.fill(false);
   }
 
   for (const auto& k : terminfoKeys()) {
@@ -482,11 +477,19 @@ void NcursesTerminal::draw() {
       if (!colours_) {
         if (bg != 0) attrs |= A_REVERSE;
         if (fg >= 8) attrs |= A_BOLD;
-      } else if (pairs128_) {
-        pair = static_cast<short>(1 + fg + 16 * bg);
       } else {
-        pair = static_cast<short>(1 + (fg & 7) + 8 * bg);
-        if (fg >= 8) attrs |= A_BOLD;
+        if (pairs128_) {
+          pair = static_cast<short>(1 + fg + 16 * bg);
+        } else {
+          pair = static_cast<short>(1 + (fg & 7) + 8 * bg);
+          if (fg >= 8) attrs |= A_BOLD;
+        }
+        if (!pairMade_[pair]) {
+          int shownFg = pairs128_ ? fg : fg & 7;
+          int ansi = kCgaToAnsi[shownFg & 7] + (shownFg >= 8 ? 8 : 0);
+          ::init_pair(pair, static_cast<short>(ansi), static_cast<short>(kCgaToAnsi[bg]));
+          pairMade_[pair] = true;
+        }
       }
       ::setcchar(&row[c], text, attrs, pair, nullptr);
     }

@@ -16,6 +16,7 @@
 // process-wide pointer.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -73,6 +74,7 @@ class NcursesTerminal : public Terminal {
   bool suspended_ = false;
   bool colours_ = false;
   bool pairs128_ = false;
+  std::array<bool, 129> pairMade_{};  // pairs 1 to 128 initialised so far
   int mouseButtons_ = -1;  // -1: not yet known
   bool pointerVisible_ = false;
   struct Screen;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 
@@ -336,12 +337,18 @@ bool PosixFileSystem::directoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path) {
+namespace {
+
+// Reads a directory; `length` 0 keeps every entry, another keeps the names of
+// that length only.
+std::vector<DirectoryEntry> readDirectory(const std::string& path, std::size_t length) {
   std::vector<DirectoryEntry> entries;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return entries;
   while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
+    std::size_t size = std::strlen(e->d_name);
+    if (length != 0 && size != length) continue;
+    std::string name(e->d_name, size);
     if (name == "." || name == "..") continue;
     bool isDir = e->d_type == DT_DIR;
     bool isLink = e->d_type == DT_LNK;
@@ -357,6 +364,14 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& pa
   }
   ::closedir(dir);
   return entries;
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path) { return readDirectory(path, 0); }
+
+std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path, std::size_t length) {
+  return length == 0 ? std::vector<DirectoryEntry>{} : readDirectory(path, length);
 }
 
 std::string PosixFileSystem::currentDirectory() {

@@ -21,6 +21,7 @@ class PosixFileSystem : public FileSystem {
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
+  std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
   std::string currentDirectory() override;
 };
 
