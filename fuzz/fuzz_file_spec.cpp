@@ -1,8 +1,8 @@
 // EXTFSPEC and the host path of its result on a fake file system built from
-// the input: line 1 is the specification, line 2 the default extension, and
+// the input: line 1 is the file name as typed, line 2 the default extension, and
 // every further line a path to create ("/" at its end for a directory). The
 // current directory is /docs, which always holds the directory old. Checked:
-// the status is one of the four, a valid result is a full specification with
+// the status is one of the four, a valid result is a full DOS name with
 // backslashes only, and the host path never names "." or "..", so no typed
 // name can reach outside the directory it resolves to.
 #include <cstdint>
