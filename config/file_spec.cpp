@@ -66,11 +66,13 @@ std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& direc
   if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.pop_back();
   // The exact name costs one query; the directory is read only without it
   // (the search for an init file along PATH meets directories of thousands).
-  for (const std::string& exact : {std::string(name), bare}) {
-    if (exact.empty() || exact == "." || exact == "..") continue;
-    const std::string path = join(directory, exact);
-    if (fs.directoryExists(path)) return DirectoryEntry{exact, true};
-    if (fs.fileExists(path)) return DirectoryEntry{exact, false};
+  const std::string typed(name);
+  for (const std::string* exact : {&typed, static_cast<const std::string*>(&bare)}) {
+    if (exact->empty() || *exact == "." || *exact == "..") continue;
+    if (exact == &bare && bare == typed) break;
+    const std::string path = join(directory, *exact);
+    if (fs.directoryExists(path)) return DirectoryEntry{*exact, true};
+    if (fs.fileExists(path)) return DirectoryEntry{*exact, false};
   }
   // Names are matched without regard to case among entries of their length
   // only; a directory's 8.3 short forms need every entry.

@@ -126,8 +126,13 @@ std::string findAlongSearchPath(ConfigContext& context, std::string_view name) {
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
+  std::vector<std::string> tried;
   for (std::string entry : entries) {
     if (!entry.empty() && entry.back() != '\\') entry += '\\';
+    // A directory named twice (PATH often repeats one) cannot answer
+    // differently the second time.
+    if (std::find(tried.begin(), tried.end(), entry) != tried.end()) continue;
+    tried.push_back(entry);
     std::string candidate = entry + std::string(name);
     if (fileExists(context.fs, candidate)) return candidate;
   }
