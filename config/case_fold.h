@@ -1,5 +1,5 @@
 // Letter-case folding for case-insensitive search, dialog keys and file
-// specifications: a-z to A-Z, and the lower-case letters of code page 850
+// names: a-z to A-Z, and the lower-case letters of code page 850
 // above 127 to their capitals. Every other byte is left as it is.
 #pragma once
 

@@ -1,6 +1,6 @@
-// File specifications as users type them: EXTFSPEC turns a name (relative or
+// File names as users type them: EXTFSPEC turns a name (relative or
 // absolute, "/" or "\" separators, "." and "..", any letter case, long names)
-// into a full upper-case DOS specification (drive, colon, backslash,
+// into a full upper-case DOS file spec (drive, colon, backslash,
 // directories, 8.3 name) and says whether it is valid and whether its drive and
 // directory exist. Drive C: is the host's root directory and its current
 // directory is the process's working directory; no other drive exists. DOS
@@ -23,7 +23,7 @@ struct FileSpec {
 
 FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaultExtension);
 
-// The file-system queries of the specification checker, on DOS names.
+// The file-system queries of the file-spec checker, on DOS names.
 bool fileExists(FileSystem& fs, std::string_view name);
 std::string currentDrive(FileSystem& fs);
 std::string currentDirectory(FileSystem& fs, std::string_view drive);
@@ -32,7 +32,7 @@ bool directoryExists(FileSystem& fs, std::string_view path);
 // The host path for a DOS name: each existing component is matched exactly,
 // then without regard to case. When the file itself does not exist yet, its
 // name is `typedName`'s last component as the user typed it (letter case
-// kept, not cut to 8.3), in the directory the specification names. Empty when
+// kept, not cut to 8.3), in the directory the file spec names. Empty when
 // the directory part cannot be resolved.
 std::string hostPath(FileSystem& fs, std::string_view fullSpec, std::string_view typedName = {});
 

@@ -4,7 +4,7 @@
 // in pieces of at most 6000 bytes; printing adds the printer control strings
 // of the settings around them.
 //
-// Destinations: a DOS file specification is written to its host path (a new
+// Destinations: a DOS file spec is written to its host path (a new
 // file with the name as typed); an overwrite replaces the file atomically, so
 // a failed copy leaves the old file as it was. A name ending in ":" is a
 // device: LPT1: to LPT3: and PRN: go to the print spooler ("lp -s -o raw",
@@ -35,8 +35,8 @@ void copyDialog(Viewer& viewer, std::string_view mode);
 
 // Writes lines `first` to `last` (at most lineCount), each with its
 // terminator except that the last keeps only the terminator's first byte, to
-// `destination`: the printer port setting, a device name, or a file
-// specification. `openMode` 'O' creates or replaces a file, 'A' appends to
+// `destination`: the printer port setting, a device name, or a
+// file spec. `openMode` 'O' creates or replaces a file, 'A' appends to
 // it; devices are always appended to. `typedName` is the name as the user
 // typed it, which names a file that does not exist yet. Shows "Copying N
 // bytes to ..." on the status row, kept through the next redraw. When the
