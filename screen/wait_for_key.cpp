@@ -8,7 +8,6 @@ std::string waitForKey(Console& console, int tenths, int mouseButtons) {
   console.flushKeys();
   double start = console.secondsSinceMidnight();
   double limit = tenths == 0 ? 6000.0 : tenths / 10.0;
-  if (mouseButtons != 0) mousePresses(console);  // only presses made from now on count
   std::string key = console.pollKey();
   while (key.empty()) {
     double elapsed = console.secondsSinceMidnight() - start;
