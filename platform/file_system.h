@@ -89,6 +89,9 @@ class FileSystem {
     std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
     return entries;
   }
+  // The path with every symbolic link, "." and ".." resolved, so two names of
+  // one directory compare equal; the path itself when it cannot be resolved.
+  virtual std::string canonicalPath(const std::string& path) { return path; }
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
 };

@@ -374,6 +374,14 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& pa
   return length == 0 ? std::vector<DirectoryEntry>{} : readDirectory(path, length);
 }
 
+std::string PosixFileSystem::canonicalPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
 std::string PosixFileSystem::currentDirectory() {
   std::string buffer(256, '\0');
   while (true) {

@@ -22,6 +22,7 @@ class PosixFileSystem : public FileSystem {
   bool directoryExists(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
+  std::string canonicalPath(const std::string& path) override;
   std::string currentDirectory() override;
 };
 
