@@ -201,7 +201,9 @@ fatal_signals() {
   local n=$1 sig code want
   for sig in TERM HUP QUIT ABRT SEGV; do
     start_viewer "$n-$sig" "$DOLV" || return 1
-    kill -s "$sig" "$(pgrep -n -f "^$DOLV\$")" || return 1
+    # The viewer is the child of this pane's shell; other tests may run
+    # another copy of the same program at the same time.
+    kill -s "$sig" "$(pgrep -P "$(e2e_format "$n-$sig" '#{pane_pid}')" -f "^$DOLV\$")" || return 1
     code=$(e2e_wait_exit "$n-$sig") || return 1
     want=$((128 + $(kill -l "$sig")))
     [ "$code" = "$want" ] || { echo "SIG$sig: exit status $code, not $want"; return 1; }
