@@ -26,6 +26,10 @@ e2e_init() {
   E2E_SOCKET="dolv-e2e-$$-$RANDOM"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   trap e2e_cleanup EXIT
+  # One session that lives as long as the test keeps the server running: a
+  # server whose last session ends shuts down, and a case starting just then
+  # would reach the dying server and lose its session.
+  e2e_tmux new-session -d -s e2e-keepalive -x 80 -y 25 "sleep 86400"
 }
 
 e2e_cleanup() {
