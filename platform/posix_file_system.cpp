@@ -67,20 +67,37 @@ class PosixRandomAccessFile : public RandomAccessFile {
   std::string path_;
 };
 
-// A regular file replaced through a temporary file in its directory.
-class ReplacingFile : public OutputFile {
+// What the three writers share: one descriptor, the name shown in reasons,
+// and the first failure, which every later write or commit reports again.
+class DescriptorOutput : public OutputFile {
  public:
-  ReplacingFile(int fd, std::string tempPath, std::string target, std::string shownPath)
-      : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), shown_(std::move(shownPath)) {}
-  ~ReplacingFile() override {
-    closeQuietly(fd_);
-    if (!committed_) ::unlink(tempPath_.c_str());
-  }
-
   Result<void> write(std::string_view bytes) override {
     if (!failure_.empty()) return fail(failure_);
     if (int err = writeAll(fd_, bytes)) return failWith(err);
     return {};
+  }
+
+ protected:
+  DescriptorOutput(int fd, std::string shownPath) : fd_(fd), shown_(std::move(shownPath)) {}
+
+  virtual Result<void> failWith(int err) {
+    failure_ = errnoReason(shown_, err);
+    return fail(failure_);
+  }
+
+  int fd_;
+  std::string shown_;
+  std::string failure_;
+};
+
+// A regular file replaced through a temporary file in its directory.
+class ReplacingFile : public DescriptorOutput {
+ public:
+  ReplacingFile(int fd, std::string tempPath, std::string target, std::string shownPath)
+      : DescriptorOutput(fd, std::move(shownPath)), tempPath_(std::move(tempPath)), target_(std::move(target)) {}
+  ~ReplacingFile() override {
+    closeQuietly(fd_);
+    if (!committed_) ::unlink(tempPath_.c_str());
   }
 
   Result<void> commit() override {
@@ -102,31 +119,18 @@ class ReplacingFile : public OutputFile {
   }
 
  private:
-  Result<void> failWith(int err) {
-    failure_ = errnoReason(shown_, err);
-    return fail(failure_);
-  }
-
-  int fd_;
-  std::string tempPath_, target_, shown_;
-  std::string failure_;
+  std::string tempPath_, target_;
   bool committed_ = false;
 };
 
 // An append to a regular file; anything short of a commit cuts it back.
-class AppendingFile : public OutputFile {
+class AppendingFile : public DescriptorOutput {
  public:
   AppendingFile(int fd, off_t originalSize, bool created, std::string target, std::string shownPath)
-      : fd_(fd), original_(originalSize), created_(created), target_(std::move(target)), shown_(std::move(shownPath)) {}
+      : DescriptorOutput(fd, std::move(shownPath)), original_(originalSize), created_(created), target_(std::move(target)) {}
   ~AppendingFile() override {
     if (!committed_) undo();
     closeQuietly(fd_);
-  }
-
-  Result<void> write(std::string_view bytes) override {
-    if (!failure_.empty()) return fail(failure_);
-    if (int err = writeAll(fd_, bytes)) return failWith(err);
-    return {};
   }
 
   Result<void> commit() override {
@@ -152,35 +156,24 @@ class AppendingFile : public OutputFile {
     }
   }
 
-  Result<void> failWith(int err) {
-    failure_ = errnoReason(shown_, err);
+  Result<void> failWith(int err) override {
+    Result<void> failed = DescriptorOutput::failWith(err);
     undo();
     created_ = false;  // removed now, or truncated back: nothing more to undo
-    return fail(failure_);
+    return failed;
   }
 
-  int fd_;
   off_t original_;
   bool created_;
-  std::string target_, shown_;
-  std::string failure_;
+  std::string target_;
   bool committed_ = false;
 };
 
 // A device, FIFO or other non-regular file: written as it is, never replaced.
-class DirectFile : public OutputFile {
+class DirectFile : public DescriptorOutput {
  public:
-  DirectFile(int fd, std::string shownPath) : fd_(fd), shown_(std::move(shownPath)) {}
+  DirectFile(int fd, std::string shownPath) : DescriptorOutput(fd, std::move(shownPath)) {}
   ~DirectFile() override { closeQuietly(fd_); }
-
-  Result<void> write(std::string_view bytes) override {
-    if (!failure_.empty()) return fail(failure_);
-    if (int err = writeAll(fd_, bytes)) {
-      failure_ = errnoReason(shown_, err);
-      return fail(failure_);
-    }
-    return {};
-  }
 
   Result<void> commit() override {
     if (!failure_.empty()) return fail(failure_);
@@ -189,11 +182,6 @@ class DirectFile : public OutputFile {
     if (::close(fd) != 0 && errno != EINTR) return fail(errnoReason(shown_, errno));
     return {};
   }
-
- private:
-  int fd_;
-  std::string shown_;
-  std::string failure_;
 };
 
 mode_t currentUmask() {
