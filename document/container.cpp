@@ -1,7 +1,10 @@
 #include "document/container.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "document/block_layout.h"
@@ -18,17 +21,23 @@ Error damaged(const std::string& what) { return fail("the attached document is d
 
 std::string blockName(int k) { return "block " + std::to_string(k); }
 
-// Exactly `count` bytes at `offset`, which the caller has checked lie in the
-// file. A file that shrinks under us reads short and is reported as damaged.
-Result<std::string> readExact(RandomAccessFile& file, std::uint64_t offset, std::size_t count) {
-  std::string bytes(count, '\0');
+// Exactly `count` bytes at `offset` into `buffer`, the range checked by the
+// caller to lie in the file. A file that shrinks under us reads short and is
+// reported as damaged.
+Result<void> readInto(RandomAccessFile& file, std::uint64_t offset, char* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    auto got = file.readAt(offset + done, bytes.data() + done, count - done);
+    auto got = file.readAt(offset + done, buffer + done, count - done);
     if (!got.ok()) return fail(got.error());
     if (*got == 0) return damaged("the file ended while it was read");
     done += *got;
   }
+  return {};
+}
+
+Result<std::string> readExact(RandomAccessFile& file, std::uint64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
+  if (auto read = readInto(file, offset, bytes.data(), count); !read.ok()) return fail(read.error());
   return bytes;
 }
 
@@ -37,18 +46,95 @@ struct DocumentHeader {
   std::int32_t longestLine = 0;
   std::string terminator;
   std::int32_t textStart = 0;
-  std::vector<std::int32_t> index;  // lineIndex[0..n]
+  std::unique_ptr<std::int32_t[]> entries;  // E[0..n] in host byte order, checked
 };
+
+// The first fault of the index E[0..n], entry by entry; nothing when there is none.
+std::optional<Error> findIndexFault(const std::int32_t* entries, int n, std::int64_t textStart, std::int64_t L,
+                                    std::uint64_t size) {
+  std::int64_t previous = 0;
+  for (int k = 0; k <= n; ++k) {
+    const std::int64_t e = entries[k];
+    const std::int64_t position = textStart + e;
+    if (position < 0 || position > INT32_MAX) return damaged("line " + std::to_string(k) + " lies outside 2 GB");
+    if (k == 0) {
+      if (e < 1 - L) return damaged("line 1 starts before the document text");
+    } else {
+      const std::int64_t lineBytes = e - previous - L;
+      if (lineBytes < 0) return damaged("the line offsets do not increase at line " + std::to_string(k));
+      if (static_cast<std::uint64_t>(lineBytes) > size)
+        return damaged("line " + std::to_string(k) + " is longer than the file");
+    }
+    previous = e;
+  }
+  return std::nullopt;
+}
+
+// Four index entries at a time. GCC and clang lower these to the target's
+// vector instructions (SSE2 on x86-64), at any optimisation level.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using SignedLanes = std::int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+Lanes loadLanes(const std::int32_t* at) {
+  Lanes v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// True exactly when findIndexFault finds nothing, at a few instructions per
+// entry. Every position textStart + E[k] lies in 0 to 2 GB - 1 when its sign
+// bit as an int32 is clear, and between two such positions the int32
+// difference is exact, so each step E[k] - E[k-1] is compared with L in 32
+// bits. Offsets that increase so make every line at most the sum of all of
+// them, E[n] - E[0] - n * L, and that sum within the file size bounds each.
+bool indexIsSound(const std::int32_t* entries, int n, std::int32_t textStart, std::int32_t L, std::uint64_t size) {
+  if (entries[0] < 1 - L) return false;
+  const auto start = static_cast<std::uint32_t>(textStart);
+  std::uint32_t signs = start + static_cast<std::uint32_t>(entries[0]);
+  std::uint32_t shortSteps = 0;
+  int k = 1;
+  Lanes signLanes{}, shortLanes{};
+  for (; k + kLanes - 1 <= n; k += kLanes) {
+    const Lanes e = loadLanes(entries + k);
+    signLanes |= e + start;
+    shortLanes |= (Lanes)((SignedLanes)(e - loadLanes(entries + k - 1)) < L);
+  }
+  for (int i = 0; i < kLanes; ++i) {
+    signs |= signLanes[i];
+    shortSteps |= shortLanes[i];
+  }
+  for (; k <= n; ++k) {
+    signs |= start + static_cast<std::uint32_t>(entries[k]);
+    shortSteps |= std::int64_t{entries[k]} - entries[k - 1] < L;
+  }
+  if (signs >> 31 || shortSteps) return false;
+  return std::int64_t{entries[n]} - entries[0] - std::int64_t{n} * L <= static_cast<std::int64_t>(size);
+}
+
+// lineIndex[0..n] = textStart + E[k] for a sound index, the rest 0.
+void putPositions(const std::int32_t* entries, int n, std::int32_t textStart, std::vector<std::int32_t>& lineIndex) {
+  lineIndex.resize(kMaxLines + 1);
+  std::int32_t* out = lineIndex.data();
+  const auto start = static_cast<std::uint32_t>(textStart);
+  int k = 0;
+  for (; k + kLanes - 1 <= n; k += kLanes) {
+    const Lanes positions = loadLanes(entries + k) + start;
+    std::memcpy(out + k, &positions, sizeof positions);
+  }
+  for (; k <= n; ++k) out[k] = textStart + entries[k];
+  std::fill(out + n + 1, out + kMaxLines + 1, 0);
+}
 
 Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length) {
   const std::uint64_t size = file.size();
   if (length < layout::kDocumentHeaderBytes) return damaged("block 3 is shorter than the document header");
-  auto head = readExact(file, blockOffset, layout::kDocumentHeaderBytes);
-  if (!head.ok()) return fail(head.error());
+  char head[layout::kDocumentHeaderBytes];
+  if (auto read = readInto(file, blockOffset, head, sizeof head); !read.ok()) return fail(read.error());
   DocumentHeader h;
-  const int n = layout::getI16(head->data() + 4);
-  h.longestLine = layout::getI32(head->data() + 6);
-  h.terminator = head->substr(10, layout::kTerminatorFieldBytes);
+  const int n = layout::getI16(head + 4);
+  h.longestLine = layout::getI32(head + 6);
+  h.terminator.assign(head + 10, layout::kTerminatorFieldBytes);
   while (!h.terminator.empty() && h.terminator.back() == ' ') h.terminator.pop_back();
   if (n < 0) return damaged("the line count is negative");
   if (n > kMaxLines) return damaged("more than " + std::to_string(kMaxLines) + " lines");
@@ -63,25 +149,17 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
   h.textStart = static_cast<std::int32_t>(textStart);
 
-  auto raw = readExact(file, blockOffset + layout::kDocumentHeaderBytes, indexBytes);
-  if (!raw.ok()) return fail(raw.error());
-  const std::int64_t L = static_cast<std::int64_t>(h.terminator.size());
-  h.index.resize(n + 1);
-  std::int64_t previous = 0;
-  for (int k = 0; k <= n; ++k) {
-    const std::int64_t e = layout::getI32(raw->data() + layout::kIndexEntryBytes * k);
-    const std::int64_t position = h.textStart + e;
-    if (position < 0 || position > INT32_MAX) return damaged("line " + std::to_string(k) + " lies outside 2 GB");
-    if (k == 0) {
-      if (e < 1 - L) return damaged("line 1 starts before the document text");
-    } else {
-      const std::int64_t lineBytes = e - previous - L;
-      if (lineBytes < 0) return damaged("the line offsets do not increase at line " + std::to_string(k));
-      if (static_cast<std::uint64_t>(lineBytes) > size)
-        return damaged("line " + std::to_string(k) + " is longer than the file");
-    }
-    previous = e;
-    h.index[k] = static_cast<std::int32_t>(position);
+  // One read straight into the entries, left uninitialised until then.
+  h.entries.reset(new std::int32_t[n + 1]);
+  auto read = readInto(file, blockOffset + layout::kDocumentHeaderBytes, reinterpret_cast<char*>(h.entries.get()),
+                       indexBytes);
+  if (!read.ok()) return fail(read.error());
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int k = 0; k <= n; ++k) h.entries[k] = layout::getI32(&h.entries[k]);
+  }
+  const auto L = static_cast<std::int32_t>(h.terminator.size());
+  if (!indexIsSound(h.entries.get(), n, h.textStart, L, size)) {
+    if (auto fault = findIndexFault(h.entries.get(), n, h.textStart, L, size)) return *fault;
   }
   return h;
 }
@@ -152,8 +230,7 @@ Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Docu
   doc.terminator = header->terminator;
   doc.terminatorLength = static_cast<std::int16_t>(header->terminator.size());
   doc.textStart = header->textStart;
-  doc.lineIndex.assign(kMaxLines + 1, 0);
-  std::copy(header->index.begin(), header->index.end(), doc.lineIndex.begin());
+  putPositions(header->entries.get(), header->lineCount, header->textStart, doc.lineIndex);
   doc.textWindow.clear();
   doc.windowStart = 0;
   doc.programFile = std::move(file);

@@ -204,6 +204,50 @@ TEST(Container, RefusesDamagedFiles) {
   }
 }
 
+// A fault anywhere in a longer index, in the entries taken four at a time as
+// in the last few, is the first one named; an index whose lines are each
+// within the file size but together longer than it is still read.
+TEST(Container, IndexFaultsAtEveryEntryPosition) {
+  ProgramImage base = withLines({"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven"});
+  const std::int32_t start = static_cast<std::int32_t>(base.textStart());
+  const std::int32_t fileSize = static_cast<std::int32_t>(base.bytes().size());
+  const struct {
+    const char* name;
+    int line;
+    std::int32_t entry;  // applied to E[line]; 0 leaves it
+    const char* reason;  // nullptr: read
+  } cases[] = {
+      {"too close in the first four", 3, base.offsets[2] + 1, "the line offsets do not increase at line 3"},
+      {"too close in the second four", 5, base.offsets[4] + 1, "the line offsets do not increase at line 5"},
+      {"equal in the last few", 11, base.offsets[10], "the line offsets do not increase at line 11"},
+      {"back to the first text byte", 6, -start, "the line offsets do not increase at line 6"},
+      {"far below the file", 8, INT32_MIN, "line 8 lies outside 2 GB"},
+      {"one past 2 GB", 4, INT32_MAX - start + 1, "line 4 lies outside 2 GB"},
+      {"at the last position below 2 GB", 4, INT32_MAX - start, "line 4 is longer than the file"},
+      {"past 2 GB in the last few", 10, INT32_MAX, "line 10 lies outside 2 GB"},
+      {"one line of the file size", 9, base.offsets[8] + 2 + fileSize, nullptr},
+      {"one line over the file size", 9, base.offsets[8] + 3 + fileSize, "line 9 is longer than the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramImage p = base;
+    p.offsets[c.line] = c.entry;
+    // Every later line keeps its length, so only E[line] is at fault.
+    for (int k = c.line + 1; k <= 11 && c.reason == nullptr; ++k)
+      p.offsets[k] = p.offsets[k - 1] + (base.offsets[k] - base.offsets[k - 1]);
+    auto o = openBytes(p.bytes());
+    if (c.reason) {
+      EXPECT_EQ(o->result.error(), std::string("the attached document is damaged (") + c.reason + ")");
+      EXPECT_EQ(o->doc.lineCount, 0);
+      continue;
+    }
+    ASSERT_TRUE(o->result.ok()) << o->result.error();
+    for (int k = 0; k <= 11; ++k) EXPECT_EQ(o->doc.lineIndex[k], start + p.offsets[k]) << k;
+    EXPECT_EQ(o->doc.lineIndex[12], 0);
+    EXPECT_EQ(lineLength(o->doc, 9), fileSize);
+  }
+}
+
 // Every truncation of a valid file is refused with a reason or, once the
 // document block is whole, read with the lines it still holds; nothing is read
 // outside the file.
