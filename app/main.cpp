@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "app/run.h"
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_system.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   dolv::PosixSystem system(argc, argv);
   dolv::PosixFileSystem fs;
-  dolv::NcursesTerminal terminal;
+  dolv::TtyTerminal terminal;
   dolv::Viewer viewer(terminal, fs, system);
   return dolv::runViewer(viewer);
 }

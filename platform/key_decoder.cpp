@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -328,6 +329,56 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
   return of(DecodedInput::Kind::Dropped);
 }
 
+KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : sequences_(terminfo) {
+  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
+                                  [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != '\x1b'; }),
+                   sequences_.end());
+  const auto& fixed = keySequences();
+  sequences_.insert(sequences_.end(), fixed.begin(), fixed.end());
+}
+
+KeyTable::Match KeyTable::match(std::string_view bytes) const {
+  Match m;
+  for (const auto& s : sequences_) {
+    if (s.bytes.size() > bytes.size()) {
+      if (!m.longerPossible && s.bytes.compare(0, bytes.size(), bytes) == 0) m.longerPossible = true;
+      continue;
+    }
+    if (s.bytes.size() >= m.length && bytes.compare(0, s.bytes.size(), s.bytes) == 0) {
+      m.code = s.code;
+      m.length = s.bytes.size();
+    }
+  }
+  return m;
+}
+
+const KeyTable& fixedKeyTable() {
+  static const KeyTable table;
+  return table;
+}
+
+std::uint32_t decodeUtf8(std::string_view bytes, std::size_t* length, bool* complete) {
+  *complete = true;
+  *length = 1;
+  if (bytes.empty()) return 0xFFFD;
+  auto b = static_cast<unsigned char>(bytes[0]);
+  int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (n == 0) return 0xFFFD;
+  std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int i = 1; i < n; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size()) {
+      *complete = false;
+      return 0xFFFD;
+    }
+    auto cont = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    if ((cont & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+  *length = static_cast<std::size_t>(n);
+  return c;
+}
+
 InputItem ByteSource::next(int, bool rawByte) {
   InputItem item;
   if (bytes_.empty()) return item;
@@ -339,31 +390,18 @@ InputItem ByteSource::next(int, bool rawByte) {
     return item;
   }
   if (b == 0x1b) {
-    const KeySequence* best = nullptr;
-    for (const auto& s : keySequences())
-      if (bytes_.substr(0, s.bytes.size()) == s.bytes && (!best || s.bytes.size() > best->bytes.size())) best = &s;
-    if (best) {
+    KeyTable::Match m = table_.match(bytes_);
+    if (m.code) {
       item.kind = InputItem::Kind::Code;
-      item.value = static_cast<std::uint32_t>(best->code);
-      bytes_.remove_prefix(best->bytes.size());
+      item.value = static_cast<std::uint32_t>(m.code);
+      bytes_.remove_prefix(m.length);
       return item;
     }
   }
-  int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  std::uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-  bool valid = length > 0 && bytes_.size() >= static_cast<std::size_t>(length);
-  for (int i = 1; valid && i < length; ++i) {
-    auto cont = static_cast<unsigned char>(bytes_[i]);
-    if ((cont & 0xC0) != 0x80) valid = false;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    item.value = 0xFFFD;
-    bytes_.remove_prefix(1);
-    return item;
-  }
-  item.value = c;
-  bytes_.remove_prefix(static_cast<std::size_t>(length));
+  std::size_t length = 1;
+  bool complete = true;
+  item.value = decodeUtf8(bytes_, &length, &complete);
+  bytes_.remove_prefix(length);
   return item;
 }
 

@@ -1,15 +1,15 @@
 // Terminal input to the key strings of the PC keyboard, without ncurses.
 //
-// The terminal backend registers every sequence of keySequences() (and the
-// terminfo keys of terminfoKeys()) with ncurses, each to a private code that
-// carries its result, so what ncurses hands back is a character or a code.
-// KeyDecoder turns those items into key strings: an extended key as NUL and
+// The terminal backend matches the bytes the terminal sends against the
+// sequences of keySequences() and the terminfo keys of terminfoKeys(), each
+// with a private code that carries its result, so what it hands over is a
+// character or a code. KeyDecoder turns those items into key strings: an extended key as NUL and
 // its PC scan code, Backspace as 8, Enter as 13, typed characters outside
 // ASCII as their code page 437 byte. ESC needs care, because a loose Esc ends
 // the viewer: ESC alone is Esc; ESC and a letter or digit is that Alt key;
 // ESC and a key is that key's Alt form; ESC [ or ESC O and an unknown
-// sequence is swallowed whole. ByteSource matches raw bytes against the same
-// table the way ncurses does, so the rules can be tested and fuzzed on bytes.
+// sequence is swallowed whole. ByteSource matches bytes already read against
+// the same table, so the rules can be tested and fuzzed on bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,7 @@
 
 namespace dolv {
 
-// Private key codes handed to define_key (above every code ncurses uses for
-// itself).
+// Private key codes (above every code a terminal library uses for itself).
 inline constexpr int kExtendedKeyBase = 0x2000;  // + scan code: NUL and the scan code
 inline constexpr int kPlainKeyBase = 0x2100;     // + character: a one-character key
 inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse report follows
@@ -106,17 +105,44 @@ int altScanCode(int scan);
 // Up key, a notch down the Down key.
 std::string wheelKey(const MouseReport& report);
 
-// Raw bytes as ncurses would hand them over with keySequences() registered:
-// the longest registered sequence at an ESC becomes its code, other bytes
-// are decoded as UTF-8 (an invalid byte becomes U+FFFD).
+// The sequences a terminal's keys send, each with its code: the terminfo
+// strings of the terminal first, then keySequences(), which win where both
+// give the same bytes.
+class KeyTable {
+ public:
+  explicit KeyTable(const std::vector<KeySequence>& terminfo = {});
+  struct Match {
+    int code = 0;                 // the longest sequence at the start, 0: none
+    std::size_t length = 0;
+    bool longerPossible = false;  // the bytes are the start of a longer sequence
+  };
+  Match match(std::string_view bytes) const;
+
+ private:
+  std::vector<KeySequence> sequences_;
+};
+
+// The table of keySequences() alone.
+const KeyTable& fixedKeyTable();
+
+// One UTF-8 character at the start of `bytes`: its value and length, or
+// U+FFFD and 1 for an invalid byte. `complete` is false when the bytes end in
+// the middle of a character that may still come.
+std::uint32_t decodeUtf8(std::string_view bytes, std::size_t* length, bool* complete);
+
+// Raw bytes as a terminal hands them over: the longest sequence of the table
+// at an ESC becomes its code, other bytes are decoded as UTF-8 (an invalid
+// byte becomes U+FFFD).
 class ByteSource : public InputSource {
  public:
-  explicit ByteSource(std::string_view bytes) : bytes_(bytes) {}
+  explicit ByteSource(std::string_view bytes, const KeyTable& table = fixedKeyTable())
+      : bytes_(bytes), table_(table) {}
   InputItem next(int timeoutMs, bool rawByte) override;
   bool empty() const { return bytes_.empty(); }
 
  private:
   std::string_view bytes_;
+  const KeyTable& table_;
 };
 
 // Fuzz entry: decodes every input in `bytes`.

@@ -1,6 +1,5 @@
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 
-#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
 
@@ -27,6 +26,7 @@
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines
 #undef columns
+#undef newline
 
 namespace dolv {
 
@@ -41,6 +41,7 @@ constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 volatile sig_atomic_t gQuitSignal = 0;
 volatile sig_atomic_t gStopRequested = 0;
 volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gResized = 0;
 
 // The emergency path: everything a fatal-signal handler needs, prepared in
 // advance so the handler only calls write and tcsetattr.
@@ -50,11 +51,12 @@ struct termios gEmergencyModes;
 char gRestore[512];
 std::size_t gRestoreLength = 0;
 
-NcursesTerminal* gActive = nullptr;
+TtyTerminal* gActive = nullptr;
 
 void onQuit(int signal) { gQuitSignal = signal; }
 void onStop(int) { gStopRequested = 1; }
 void onContinue(int) { gContinued = 1; }
+void onResize(int) { gResized = 1; }
 
 void onFatal(int signal) {
   if (gEmergencyArmed) {
@@ -144,7 +146,7 @@ int waitReadable(int fd, int timeoutMs) {
   sigaddset(&block, SIGWINCH);
   ::sigprocmask(SIG_BLOCK, &block, &old);
   int result = -1;
-  if (!gQuitSignal && !gStopRequested && !gContinued) {
+  if (!gQuitSignal && !gStopRequested && !gContinued && !gResized) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(fd, &set);
@@ -160,41 +162,65 @@ int waitReadable(int fd, int timeoutMs) {
   return result;
 }
 
-// What ncurses hands over, as decoder items.
-class CursesSource : public InputSource {
+// The bytes of the terminal as decoder items: the longest sequence of the
+// key table at an ESC becomes its code. A start that may still grow into a
+// longer sequence waits up to the escape delay for the rest, as a character
+// cut in the middle waits for its other bytes.
+class TtySource : public InputSource {
  public:
+  TtySource(int fd, const KeyTable& table, int escapeDelayMs) : fd_(fd), table_(table), delay_(escapeDelayMs) {}
+
   InputItem next(int timeoutMs, bool rawByte) override {
-    ::wtimeout(stdscr, timeoutMs);
     InputItem item;
+    if (held_.empty() && !fill(timeoutMs)) return item;
+    item.kind = InputItem::Kind::Char;
+    auto b = static_cast<unsigned char>(held_[0]);
     if (rawByte) {
-      int c = ::wgetch(stdscr);
-      if (c == ERR) return item;
-      if (c >= KEY_MIN) return code(c);
-      item.kind = InputItem::Kind::Char;
-      item.value = static_cast<std::uint32_t>(c & 0xFF);
+      item.value = b;
+      held_.erase(0, 1);
       return item;
     }
-    wint_t c = 0;
-    int r = ::wget_wch(stdscr, &c);
-    if (r == ERR) return item;
-    if (r == KEY_CODE_YES) return code(static_cast<int>(c));
-    item.kind = InputItem::Kind::Char;
-    item.value = static_cast<std::uint32_t>(c);
+    if (b == 0x1b) {
+      double deadline = monotonicMs() + delay_;
+      KeyTable::Match m = table_.match(held_);
+      while (m.longerPossible && held_.size() < 64) {
+        double left = deadline - monotonicMs();
+        if (left <= 0 || !fill(static_cast<int>(left) + 1)) break;
+        m = table_.match(held_);
+      }
+      if (m.code) {
+        item.kind = InputItem::Kind::Code;
+        item.value = static_cast<std::uint32_t>(m.code);
+        held_.erase(0, m.length);
+        return item;
+      }
+    }
+    std::size_t length = 1;
+    bool complete = true;
+    item.value = decodeUtf8(held_, &length, &complete);
+    if (!complete && fill(kSequenceTimeoutMs)) item.value = decodeUtf8(held_, &length, &complete);
+    held_.erase(0, length);
     return item;
   }
 
+  bool holding() const { return !held_.empty(); }
+  void clear() { held_.clear(); }
+
  private:
-  static InputItem code(int c) {
-    InputItem item;
-    item.kind = InputItem::Kind::Code;
-    switch (c) {
-      case KEY_RESIZE: c = kResizeCode; break;
-      case KEY_BACKSPACE: c = kBackspaceCode; break;
-      case KEY_ENTER: c = kEnterCode; break;
-    }
-    item.value = static_cast<std::uint32_t>(c);
-    return item;
+  // Reads what has arrived, waiting up to `timeoutMs` for the first byte.
+  bool fill(int timeoutMs) {
+    if (waitReadable(fd_, timeoutMs) <= 0) return false;
+    char buffer[512];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    held_.append(buffer, static_cast<std::size_t>(n));
+    return true;
   }
+
+  int fd_;
+  const KeyTable& table_;
+  int delay_;
+  std::string held_;
 };
 
 // Bytes read in plain mode, as decoder items (the fixed sequence table
@@ -219,18 +245,47 @@ void writePlainBytes(int fd, std::string_view bytes) {
   ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+// The terminal's description as the frame writer uses it.
+TerminalStrings terminalStrings() {
+  TerminalStrings s;
+  s.clearScreen = capability("clear");
+  s.clearToEnd = capability("el");
+  s.attributesOff = capability("sgr0");
+  s.bold = capability("bold");
+  s.blink = capability("blink");
+  s.reverse = capability("rev");
+  s.cursorHidden = capability("civis");
+  s.cursorShown = capability("cnorm");
+  if (*capability("cr")) s.carriageReturn = capability("cr");
+  if (*capability("ind")) s.newline = capability("ind");
+  s.reverseIndex = capability("ri");
+  s.cursorAddress = capability("cup");
+  s.scrollRegion = capability("csr");
+  s.scrollForward = capability("indn");
+  s.scrollReverse = capability("rin");
+  s.cursorRight = capability("cuf");
+  s.foreground = capability("setaf");
+  s.background = capability("setab");
+  int colours = ::tigetnum(const_cast<char*>("colors"));
+  s.colours = colours > 0 ? colours : 0;
+  s.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
+  s.autoMargins = ::tigetflag(const_cast<char*>("am")) > 0;
+  s.eatNewline = ::tigetflag(const_cast<char*>("xenl")) > 0;
+  if (s.clearScreen.empty()) s.clearScreen = std::string(capability("home")) + capability("ed");
+  return s;
+}
+
 }  // namespace
 
-struct NcursesTerminal::Screen {
-  SCREEN* screen = nullptr;
-  FILE* tty = nullptr;
+struct TtyTerminal::Screen {
   int fd = -1;
   struct termios userModes {};
+  struct termios ourModes {};
   SignalSet signals;
-  CursesSource source;
+  std::unique_ptr<TtySource> source;
 };
 
-NcursesTerminal::NcursesTerminal() {
+TtyTerminal::TtyTerminal() {
   // Only the character type: number formatting elsewhere stays in the C locale.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
@@ -242,12 +297,12 @@ NcursesTerminal::NcursesTerminal() {
   }
 }
 
-NcursesTerminal::~NcursesTerminal() {
+TtyTerminal::~TtyTerminal() {
   leaveFullScreen();
   if (plainFd_ >= 0) ::close(plainFd_);
 }
 
-Result<void> NcursesTerminal::enterFullScreen() {
+Result<void> TtyTerminal::enterFullScreen() {
   if (fullScreen_) return {};
   const char* term = std::getenv("TERM");
   if (!term || !*term) return fail("TERM is not set, so the terminal type is unknown");
@@ -261,121 +316,119 @@ Result<void> NcursesTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail(errnoReason("cannot use the terminal /dev/tty", err));
   }
-  s->tty = ::fdopen(s->fd, "r+");
-  if (!s->tty) {
-    int err = errno;
+  int err = 0;
+  if (::setupterm(term, s->fd, &err) != OK) {
     ::close(s->fd);
-    return fail(errnoReason("cannot use the terminal /dev/tty", err));
-  }
-
-  // Before newterm: ncurses installs its own handlers only where none is set,
-  // and its own leave keypad and mouse modes on.
-  gQuitSignal = 0;
-  gStopRequested = 0;
-  gContinued = 0;
-  s->signals.install(kQuitSignals, onQuit);
-  s->signals.install(SIGTSTP, onStop);
-  s->signals.install(SIGCONT, onContinue);
-
-  s->screen = ::newterm(nullptr, s->tty, s->tty);
-  if (!s->screen) {
-    s->signals.restore();
-    std::fclose(s->tty);
     return fail(std::string("the terminal type '") + term + "' is unknown");
   }
   if (!*capability("cup")) {
-    ::endwin();
-    ::delscreen(s->screen);
-    s->signals.restore();
-    std::fclose(s->tty);
+    ::del_curterm(cur_term);
+    ::close(s->fd);
     return fail(std::string("the terminal type '") + term + "' cannot move the cursor");
   }
 
-  ::cbreak();
-  ::noecho();
-  ::nonl();
-  ::intrflush(stdscr, FALSE);
-  // No look for typed keys in the middle of an update: ncurses would flush
-  // its output at every look, so one frame would leave in many small writes.
-  ::typeahead(-1);
-  ::keypad(stdscr, TRUE);
-  ::curs_set(0);
-  // Ctrl-S, Ctrl-Q and Ctrl-V are keys of the viewer, not flow control.
-  struct termios modes;
-  if (::tcgetattr(s->fd, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
-    ::tcsetattr(s->fd, TCSANOW, &modes);
-  }
-  ::def_prog_mode();
-  if (!std::getenv("ESCDELAY")) ::set_escdelay(25);
+  // Keys one at a time without echo; Ctrl-C and Ctrl-Z still signal. Ctrl-S,
+  // Ctrl-Q and Ctrl-V are keys of the viewer, not flow control; Enter stays
+  // a return, and a line feed sent moves down only.
+  s->ourModes = s->userModes;
+  s->ourModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  s->ourModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  s->ourModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
+  s->ourModes.c_cc[VMIN] = 1;
+  s->ourModes.c_cc[VTIME] = 0;
 
-  colours_ = ::has_colors();
-  pairs128_ = false;
-  if (colours_) {
-    ::start_color();
-    // Pair 0, which no cell uses, becomes the terminal's own colours: the
-    // reset at the end of every update is then one sequence shorter. Every
-    // cell keeps its explicit pair, so CGA black stays black.
-    ::use_default_colors();
-    pairs128_ = COLORS >= 16 && COLOR_PAIRS > 128;
-    // Pairs are made the first time a cell needs them (a screen uses a few).
-    pairMade_.fill(false);
+  int delay = 25;
+  if (const char* e = std::getenv("ESCDELAY"); e && *e) {
+    char* end = nullptr;
+    long v = std::strtol(e, &end, 10);
+    if (end && !*end && v >= 0 && v <= 10000) delay = static_cast<int>(v);
   }
-
+  std::vector<KeySequence> terminfo;
   for (const auto& k : terminfoKeys()) {
     const char* seq = capability(k.capability);
-    if (*seq) ::define_key(seq, k.code);
+    if (*seq) terminfo.push_back({seq, k.code});
   }
-  for (const auto& k : keySequences()) ::define_key(k.bytes.c_str(), k.code);
+  keyTable_ = std::make_unique<KeyTable>(terminfo);
+  s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
   mouseButtons_ = (*capability("kmous") && std::strcmp(term, "linux") != 0) ? 2 : 0;
+  beepString_ = *capability("bel") ? capability("bel") : "\a";
+  writer_ = std::make_unique<FrameWriter>(terminalStrings(), utf8_);
 
-  std::string restore = kMouseOff;
-  restore += capability("sgr0");
-  restore += capability("cnorm");
-  restore += capability("rmkx");
-  restore += capability("rmcup");
-  gRestoreLength = std::min(restore.size(), sizeof gRestore);
-  std::memcpy(gRestore, restore.data(), gRestoreLength);
+  enterString_ = std::string(capability("smcup")) + capability("smkx") + kMouseOn;
+  gQuitSignal = 0;
+  gStopRequested = 0;
+  gContinued = 0;
+  gResized = 0;
+  s->signals.install(kQuitSignals, onQuit);
+  s->signals.install(SIGTSTP, onStop);
+  s->signals.install(SIGCONT, onContinue);
+  s->signals.install(SIGWINCH, onResize);
   gEmergencyFd = s->fd;
   gEmergencyModes = s->userModes;
   s->signals.install(kFatalSignals, onFatal);
-  gEmergencyArmed = 1;
 
   screen_ = std::move(s);
   fullScreen_ = true;
   suspended_ = false;
   gActive = this;
-  ::erase();
-  ::refresh();  // enters the alternate screen
-  writeModes(kMouseOn);
-  drawnLines_ = -1;
+  querySize();
+  enterModes();
   if (haveImage_) draw();
   return {};
 }
 
-void NcursesTerminal::leaveFullScreen() {
+// The size of the terminal, and the restore string that fits it.
+void TtyTerminal::querySize() {
+  struct winsize w {};
+  if (::ioctl(screen_->fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+    lines_ = w.ws_row;
+    columns_ = w.ws_col;
+  } else {
+    int l = ::tigetnum(const_cast<char*>("lines")), c = ::tigetnum(const_cast<char*>("cols"));
+    lines_ = l > 0 ? l : 24;
+    columns_ = c > 0 ? c : 80;
+  }
+  leaveString_ = std::string(kMouseOff) + writer_->resetString(lines_) + capability("rmkx") + capability("rmcup");
+  gEmergencyArmed = 0;
+  gRestoreLength = std::min(leaveString_.size(), sizeof gRestore);
+  std::memcpy(gRestore, leaveString_.data(), gRestoreLength);
+  gEmergencyArmed = fullScreen_ && !suspended_;
+}
+
+void TtyTerminal::writeOut(const std::string& bytes) {
+  if (screen_ && !bytes.empty()) writeAll(screen_->fd, bytes);
+}
+
+void TtyTerminal::enterModes() {
+  ::tcsetattr(screen_->fd, TCSADRAIN, &screen_->ourModes);
+  writeOut(enterString_);
+  writer_->invalidate();
+  gEmergencyArmed = 1;
+}
+
+void TtyTerminal::leaveModes() {
+  gEmergencyArmed = 0;
+  writeOut(leaveString_);
+  ::tcsetattr(screen_->fd, TCSADRAIN, &screen_->userModes);
+}
+
+void TtyTerminal::leaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
   if (gActive == this) gActive = nullptr;
-  writeModes(kMouseOff);
-  if (!suspended_) ::endwin();
+  if (!suspended_) leaveModes();
   suspended_ = false;
   gEmergencyArmed = 0;
-  ::delscreen(screen_->screen);
   screen_->signals.restore();
-  std::fclose(screen_->tty);
+  ::close(screen_->fd);
   screen_.reset();
+  ::del_curterm(cur_term);
+  cur_term = nullptr;
+  writer_.reset();
   decoder_.clear();
 }
 
-void NcursesTerminal::writeModes(const char* modes) {
-  if (!screen_) return;
-  std::fflush(screen_->tty);
-  writeAll(screen_->fd, modes);
-}
-
-void NcursesTerminal::present(const ScreenImage& image) {
+void TtyTerminal::present(const ScreenImage& image) {
   int rows = std::clamp(image.rows, 1, kMaxScreenRows);
   if (image.cells) cells_.assign(image.cells, image.cells + rows * kScreenColumns);
   else cells_.assign(static_cast<std::size_t>(rows * kScreenColumns), Cell{});
@@ -387,132 +440,35 @@ void NcursesTerminal::present(const ScreenImage& image) {
   if (fullScreen_ && !suspended_) draw();
 }
 
-// When the text rows of the new frame are those of the last one moved up or
-// down (a line scroll), stdscr's rows are moved the same way first, so only
-// the rows that came in are converted and handed over again.
-void NcursesTerminal::scrollLikeFrame(const std::vector<Cell>& frame, int shown) {
-  const int top = 1, bottom = shown - 2;  // the text rows: not row 1, not the status row
-  const int region = bottom - top + 1;
-  if (region < 4) return;
-  auto rowOf = [](const std::vector<Cell>& cells, int t) {
-    return cells.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-  };
-  auto same = [&](int newRow, int oldRow) {
-    return drawnValid_[oldRow] && std::equal(rowOf(frame, newRow), rowOf(frame, newRow) + kScreenColumns,
-                                             rowOf(drawn_, oldRow));
-  };
-  for (int k = 1; k <= region / 2; ++k) {
-    for (int direction : {1, -1}) {
-      int shift = k * direction;
-      bool match = true;
-      for (int t = top; t <= bottom && match; ++t) {
-        int from = t + shift;
-        if (from < top || from > bottom) continue;
-        match = same(t, from);
-      }
-      if (!match) continue;
-      ::wsetscrreg(stdscr, top, bottom);
-      ::scrollok(stdscr, TRUE);
-      ::wscrl(stdscr, shift);
-      ::scrollok(stdscr, FALSE);
-      ::wsetscrreg(stdscr, 0, LINES - 1);
-      std::vector<Cell> moved(drawn_);
-      std::vector<bool> valid(drawnValid_);
-      for (int t = top; t <= bottom; ++t) {
-        int from = t + shift;
-        bool inside = from >= top && from <= bottom;
-        valid[t] = inside && drawnValid_[from];
-        if (inside) std::copy_n(rowOf(drawn_, from), kScreenColumns, moved.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
-      }
-      drawn_ = std::move(moved);
-      drawnValid_ = std::move(valid);
-      return;
-    }
-  }
-}
-
-void NcursesTerminal::draw() {
-  int lines = LINES, cols = COLS;
-  bool fresh = false;
-  if (lines != drawnLines_ || cols != drawnColumns_ || imageRows_ != drawnRows_) {
-    // Cells outside the 80 x R screen must be blank after a change of size.
-    ::erase();
-    drawnLines_ = lines;
-    drawnColumns_ = cols;
-    drawnRows_ = imageRows_;
-    fresh = true;
-  }
+void TtyTerminal::draw() {
+  const int lines = lines_;
   const int shown = std::min(lines, imageRows_);
-  const int width = std::min(cols, kScreenColumns);
   // The frame in terminal rows: a short terminal keeps the model's last row
   // (the status row) on its own last row.
-  std::vector<Cell> frame(static_cast<std::size_t>(shown) * kScreenColumns);
+  Cell frame[kMaxScreenRows * kScreenColumns];
   for (int t = 0; t < shown; ++t) {
     int m = (lines < imageRows_ && t == lines - 1) ? imageRows_ - 1 : t;
     std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(m) * kScreenColumns, kScreenColumns,
-                frame.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+                frame + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
   }
-  if (fresh || drawn_.size() != frame.size()) {
-    drawn_.assign(frame.size(), Cell{});
-    drawnValid_.assign(static_cast<std::size_t>(shown), false);
-  } else {
-    scrollLikeFrame(frame, shown);
-  }
-  cchar_t row[kScreenColumns];
-  for (int t = 0; t < shown; ++t) {
-    const auto first = frame.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-    // Only rows that differ from what stdscr holds are handed over again;
-    // ncurses then compares and sends as before.
-    if (drawnValid_[t] && std::equal(first, first + kScreenColumns,
-                                     drawn_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns))
-      continue;
-    for (int c = 0; c < width; ++c) {
-      const Cell& cell = first[c];
-      wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(cp437ToUnicode(cell.character))
-                               : static_cast<wchar_t>(cp437ToAscii(cell.character)),
-                         L'\0'};
-      int fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;
-      attr_t attrs = (cell.attribute & 0x80) ? A_BLINK : A_NORMAL;
-      short pair = 0;
-      if (!colours_) {
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg >= 8) attrs |= A_BOLD;
-      } else {
-        if (pairs128_) {
-          pair = static_cast<short>(1 + fg + 16 * bg);
-        } else {
-          pair = static_cast<short>(1 + (fg & 7) + 8 * bg);
-          if (fg >= 8) attrs |= A_BOLD;
-        }
-        if (!pairMade_[pair]) {
-          int shownFg = pairs128_ ? fg : fg & 7;
-          int ansi = kCgaToAnsi[shownFg & 7] + (shownFg >= 8 ? 8 : 0);
-          ::init_pair(pair, static_cast<short>(ansi), static_cast<short>(kCgaToAnsi[bg]));
-          pairMade_[pair] = true;
-        }
-      }
-      ::setcchar(&row[c], text, attrs, pair, nullptr);
-    }
-    mvadd_wchnstr(t, 0, row, width);
-    drawnValid_[t] = true;
-  }
-  drawn_ = std::move(frame);
-  int cursorLine = -1;
+  FrameWriter::Frame f;
+  f.lines = lines;
+  f.columns = columns_;
+  f.cells = frame;
+  f.shown = shown;
+  f.textTop = 1;
+  f.textBottom = std::min(imageRows_, lines) - 2;
   if (cursorVisible_) {
-    if (lines >= imageRows_ || cursorRow_ < lines) cursorLine = cursorRow_ - 1;
-    else if (cursorRow_ == imageRows_) cursorLine = lines - 1;
+    if (lines >= imageRows_ || cursorRow_ < lines) f.cursorLine = cursorRow_ - 1;
+    else if (cursorRow_ == imageRows_) f.cursorLine = lines - 1;
+    f.cursorColumn = cursorColumn_ - 1;
   }
-  if (cursorLine >= 0 && cursorLine < lines && cursorColumn_ >= 1 && cursorColumn_ <= width) {
-    ::wmove(stdscr, cursorLine, cursorColumn_ - 1);
-    ::curs_set(1);
-  } else {
-    ::curs_set(0);
-  }
-  ::wnoutrefresh(stdscr);
-  ::doupdate();
+  frameBytes_.clear();
+  writer_->update(f, frameBytes_);
+  writeOut(frameBytes_);
 }
 
-void NcursesTerminal::handleSignals() {
+void TtyTerminal::handleSignals() {
   if (gQuitSignal) {
     int signal = gQuitSignal;
     leaveFullScreen();
@@ -526,18 +482,23 @@ void NcursesTerminal::handleSignals() {
     gContinued = 0;
     if (fullScreen_ && !suspended_) {
       // After an outside stop the shell may have drawn over the screen.
-      ::clearok(curscr, TRUE);
-      draw();
+      enterModes();
+      if (haveImage_) draw();
+    }
+  }
+  if (gResized) {
+    gResized = 0;
+    if (fullScreen_ && !suspended_) {
+      querySize();
+      writer_->invalidate();
+      if (haveImage_) draw();
     }
   }
 }
 
-void NcursesTerminal::stopForJobControl() {
+void TtyTerminal::stopForJobControl() {
   bool wasShown = fullScreen_ && !suspended_;
-  if (wasShown) {
-    writeModes(kMouseOff);
-    ::endwin();
-  }
+  if (wasShown) leaveModes();
   struct sigaction dfl {}, ours {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -550,18 +511,14 @@ void NcursesTerminal::stopForJobControl() {
   ::sigaction(SIGTSTP, &ours, nullptr);
   gContinued = 0;
   if (wasShown) {
-    ::reset_prog_mode();
-    ::keypad(stdscr, TRUE);
-    ::refresh();
-    writeModes(kMouseOn);
-    ::clearok(curscr, TRUE);
-    drawnLines_ = -1;
+    querySize();
+    enterModes();
     if (haveImage_) draw();
   }
 }
 
-NcursesTerminal::Read NcursesTerminal::readOne(int timeoutMs) {
-  DecodedInput in = decoder_.next(screen_->source, timeoutMs);
+TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
+  DecodedInput in = decoder_.next(*screen_->source, timeoutMs);
   switch (in.kind) {
     case DecodedInput::Kind::Nothing:
       return Read::Nothing;
@@ -575,7 +532,7 @@ NcursesTerminal::Read NcursesTerminal::readOne(int timeoutMs) {
         keys_.push_back(std::move(wheel));
         return Read::Input;
       }
-      mouse_.apply(in.mouse, LINES, imageRows_);
+      mouse_.apply(in.mouse, lines_, imageRows_);
       mouseChanged_ = true;
       return Read::Input;
     }
@@ -584,8 +541,6 @@ NcursesTerminal::Read NcursesTerminal::readOne(int timeoutMs) {
       mouseChanged_ = true;
       return Read::Input;
     case DecodedInput::Kind::Resize:
-      drawnLines_ = -1;
-      if (haveImage_) draw();
       return Read::Consumed;
     case DecodedInput::Kind::Dropped:
       return Read::Consumed;
@@ -593,7 +548,7 @@ NcursesTerminal::Read NcursesTerminal::readOne(int timeoutMs) {
   return Read::Consumed;
 }
 
-bool NcursesTerminal::waitForInput(int timeoutMs) {
+bool TtyTerminal::waitForInput(int timeoutMs) {
   if (!fullScreen_ || suspended_) return plainWait(timeoutMs);
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   while (true) {
@@ -602,21 +557,19 @@ bool NcursesTerminal::waitForInput(int timeoutMs) {
       mouseChanged_ = false;
       return true;
     }
-    // ncurses may already hold bytes it read ahead; the descriptor would not show them.
-    Read r = readOne(0);
-    if (r == Read::Input) continue;
-    if (r == Read::Consumed) continue;
     int left = -1;
     if (timeoutMs >= 0) {
       double ms = deadline - monotonicMs();
-      if (ms <= 0) return false;
-      left = static_cast<int>(ms) + 1;
+      if (ms <= 0 && !screen_->source->holding() && !decoder_.hasPending()) return false;
+      left = ms <= 0 ? 0 : static_cast<int>(ms) + 1;
     }
-    waitReadable(screen_->fd, left);
+    // Bytes already read wait in the source; the descriptor would not show them.
+    if (screen_->source->holding() || decoder_.hasPending()) left = 0;
+    if (readOne(left) == Read::Nothing && timeoutMs >= 0 && deadline - monotonicMs() <= 0) return false;
   }
 }
 
-std::string NcursesTerminal::pollKey() {
+std::string TtyTerminal::pollKey() {
   if (fullScreen_ && !suspended_) {
     handleSignals();
     while (keys_.empty() && readOne(0) != Read::Nothing) {
@@ -630,27 +583,28 @@ std::string NcursesTerminal::pollKey() {
   return key;
 }
 
-void NcursesTerminal::flushKeys() {
+void TtyTerminal::flushKeys() {
   keys_.clear();
   decoder_.clear();
   if (fullScreen_ && !suspended_) {
-    ::flushinp();
+    screen_->source->clear();
+    ::tcflush(screen_->fd, TCIFLUSH);
   } else if (plainFd_ >= 0) {
     ::tcflush(plainFd_, TCIFLUSH);
   }
 }
 
-void NcursesTerminal::beep() {
+void TtyTerminal::beep() {
   if (fullScreen_ && !suspended_) {
-    ::beep();
+    writeOut(beepString_);
     return;
   }
   int fd = plainTty();
   if (fd >= 0) writeAll(fd, "\a");
 }
 
-int NcursesTerminal::rows() {
-  if (fullScreen_) return LINES;
+int TtyTerminal::rows() {
+  if (fullScreen_) return lines_;
   struct winsize w {};
   int fd = plainTty();
   if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0) || (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_row > 0))
@@ -658,8 +612,8 @@ int NcursesTerminal::rows() {
   return 25;
 }
 
-int NcursesTerminal::columns() {
-  if (fullScreen_) return COLS;
+int TtyTerminal::columns() {
+  if (fullScreen_) return columns_;
   struct winsize w {};
   int fd = plainTty();
   if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) || (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_col > 0))
@@ -667,7 +621,7 @@ int NcursesTerminal::columns() {
   return 80;
 }
 
-int NcursesTerminal::mouseButtonCount() {
+int TtyTerminal::mouseButtonCount() {
   if (mouseButtons_ >= 0) return mouseButtons_;
   // Before full screen: ask terminfo without touching the terminal.
   const char* term = std::getenv("TERM");
@@ -683,26 +637,21 @@ int NcursesTerminal::mouseButtonCount() {
   return mouseButtons_;
 }
 
-void NcursesTerminal::suspend() {
+void TtyTerminal::suspend() {
   if (!fullScreen_ || suspended_) return;
-  writeModes(kMouseOff);
-  ::def_prog_mode();
-  ::endwin();
+  leaveModes();
   suspended_ = true;
 }
 
-void NcursesTerminal::resume() {
+void TtyTerminal::resume() {
   if (!fullScreen_ || !suspended_) return;
   suspended_ = false;
-  ::reset_prog_mode();
-  ::refresh();
-  writeModes(kMouseOn);
-  ::clearok(curscr, TRUE);
-  drawnLines_ = -1;
+  querySize();
+  enterModes();
   if (haveImage_) draw();
 }
 
-void NcursesTerminal::writePlain(std::string_view cp437) {
+void TtyTerminal::writePlain(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 2);
   for (char ch : cp437) {
@@ -717,12 +666,12 @@ void NcursesTerminal::writePlain(std::string_view cp437) {
   writePlainBytes(1, out);
 }
 
-int NcursesTerminal::plainTty() {
+int TtyTerminal::plainTty() {
   if (plainFd_ < 0) plainFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   return plainFd_;
 }
 
-bool NcursesTerminal::plainWait(int timeoutMs) {
+bool TtyTerminal::plainWait(int timeoutMs) {
   if (!keys_.empty()) return true;
   int fd = plainTty();
   if (fd < 0) return false;
@@ -770,7 +719,7 @@ bool NcursesTerminal::plainWait(int timeoutMs) {
   return !keys_.empty();
 }
 
-void NcursesTerminal::plainReadAvailable() {
+void TtyTerminal::plainReadAvailable() {
   std::string bytes;
   char buffer[256];
   // The rest of an escape sequence gets the same short delay as in full screen.

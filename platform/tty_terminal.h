@@ -1,4 +1,4 @@
-// Terminal on a real terminal through ncursesw. Keys always come from
+// Terminal on a real terminal, described by terminfo. Keys always come from
 // /dev/tty, never from a redirected standard input. Before full-screen mode
 // the terminal is left alone: plain output goes to standard output as glyphs
 // (never as control bytes), and a key wait puts /dev/tty in cbreak mode only
@@ -12,26 +12,30 @@
 // put the saved terminal modes back from the handler itself. Ctrl-Z leaves
 // full screen, stops, and on resume sets the modes again and redraws.
 //
-// One NcursesTerminal per process: the signal paths reach it through a
+// The screen is written by a FrameWriter, which sends only what changed;
+// keys are matched against the terminal's terminfo keys and the common
+// sequences of KeyTable, with a short delay for the rest of a sequence.
+//
+// One TtyTerminal per process: the signal paths reach it through a
 // process-wide pointer.
 #pragma once
 
-#include <array>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/frame_writer.h"
 #include "platform/key_decoder.h"
 #include "platform/mouse_report.h"
 #include "platform/terminal.h"
 
 namespace dolv {
 
-class NcursesTerminal : public Terminal {
+class TtyTerminal : public Terminal {
  public:
-  NcursesTerminal();
-  ~NcursesTerminal() override;
+  TtyTerminal();
+  ~TtyTerminal() override;
 
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override;
@@ -63,8 +67,10 @@ class NcursesTerminal : public Terminal {
   void handleSignals();
   void stopForJobControl();
   void draw();
-  void scrollLikeFrame(const std::vector<Cell>& frame, int shown);
-  void writeModes(const char* modes);
+  void querySize();
+  void writeOut(const std::string& bytes);
+  void enterModes();
+  void leaveModes();
   bool plainWait(int timeoutMs);
   void plainReadAvailable();
   int plainTty();
@@ -72,9 +78,6 @@ class NcursesTerminal : public Terminal {
   bool utf8_ = false;
   bool fullScreen_ = false;
   bool suspended_ = false;
-  bool colours_ = false;
-  bool pairs128_ = false;
-  std::array<bool, 129> pairMade_{};  // pairs 1 to 128 initialised so far
   int mouseButtons_ = -1;  // -1: not yet known
   bool pointerVisible_ = false;
   struct Screen;
@@ -87,10 +90,11 @@ class NcursesTerminal : public Terminal {
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool cursorVisible_ = false;
   bool haveImage_ = false;
-  int drawnLines_ = -1, drawnColumns_ = -1, drawnRows_ = -1;
-  // What stdscr holds, in terminal rows, and which of its rows are known.
-  std::vector<Cell> drawn_;
-  std::vector<bool> drawnValid_;
+  int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
+  std::unique_ptr<FrameWriter> writer_;
+  std::string enterString_, leaveString_, beepString_;
+  std::unique_ptr<KeyTable> keyTable_;
+  std::string frameBytes_;
 
   KeyDecoder decoder_;
   std::deque<std::string> keys_;

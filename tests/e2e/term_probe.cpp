@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main() {
       std::fclose(f);
     }
   }
-  dolv::NcursesTerminal terminal;
+  dolv::TtyTerminal terminal;
   terminal.writePlain("probe: plain \x01\x10\n");
   auto entered = terminal.enterFullScreen();
   if (!entered) {
@@ -74,8 +74,10 @@ int main() {
     ++count;
     std::string line = "KEY " + std::to_string(count) + ": " + describe(key) + " |          ";
     frame.text(4, 1, line);
-    history += "[" + describe(key) + "]";
-    if (history.size() > 80) history.erase(0, history.size() - 80);
+    history += '[';
+    history += describe(key);
+    history += ']';
+    if (history.size() > 80) history = history.substr(history.size() - 80);
     frame.text(5, 1, std::string(80, ' '));
     frame.text(5, 1, history);
   }

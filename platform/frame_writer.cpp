@@ -1,0 +1,460 @@
+#include "platform/frame_writer.h"
+
+#include <term.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+// term.h defines macros named after capabilities; none may leak below.
+#undef lines
+#undef columns
+#undef newline
+
+namespace dolv {
+
+namespace {
+
+constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// Equal cells between two changed stretches of a row are sent again rather
+// than jumped over when there are fewer than this many.
+constexpr int kRewriteGap = 5;
+
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (length) out += digits[--length];
+}
+
+// The ECMA-48 forms most terminals describe themselves with, expanded here
+// without the terminfo interpreter.
+enum class Form { Other, Cup, Csr, OneParameter };
+
+Form formOf(const std::string& format, char* final) {
+  if (format == "\x1b[%i%p1%d;%p2%dH") return Form::Cup;
+  if (format == "\x1b[%i%p1%d;%p2%dr") return Form::Csr;
+  if (format.size() == 8 && format.compare(0, 6, "\x1b[%p1%") == 0 && format[6] == 'd') {
+    *final = format[7];
+    return Form::OneParameter;
+  }
+  return Form::Other;
+}
+
+std::string expand(const std::string& format, int p1, int p2) {
+  char final = 0;
+  std::string out;
+  switch (formOf(format, &final)) {
+    case Form::Cup:
+      out = "\x1b[";
+      if (p1 || p2) appendNumber(out, p1 + 1);
+      if (p2) {
+        out += ';';
+        appendNumber(out, p2 + 1);
+      }
+      out += 'H';
+      return out;
+    case Form::Csr:
+      out = "\x1b[";
+      appendNumber(out, p1 + 1);
+      out += ';';
+      appendNumber(out, p2 + 1);
+      out += 'r';
+      return out;
+    case Form::OneParameter:
+      out = "\x1b[";
+      if (p1 != 1) appendNumber(out, p1);
+      out += final;
+      return out;
+    case Form::Other:
+      break;
+  }
+  return expandCapability(format, p1, p2);
+}
+
+// The parameters of a lone SGR sequence ("\E[33m" gives "33"); empty when
+// the string is something else.
+std::string sgrParameters(const std::string& s) {
+  if (s.size() < 4 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return {};
+  std::string p = s.substr(2, s.size() - 3);
+  if (p.find_first_not_of("0123456789;") != std::string::npos) return {};
+  return p;
+}
+
+std::uint64_t rowHash(const Cell* cells) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int c = 0; c < kScreenColumns; ++c) {
+    h = (h ^ cells[c].character) * 1099511628211ull;
+    h = (h ^ cells[c].attribute) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string expandCapability(const std::string& format, int p1, int p2) {
+  if (format.empty()) return {};
+  const char* s = ::tiparm(format.c_str(), p1, p2);
+  return s ? std::string(s) : std::string();
+}
+
+FrameWriter::FrameWriter(TerminalStrings strings, bool unicodeGlyphs) : s_(std::move(strings)) {
+  for (int c = 0; c < 256; ++c) appendGlyph(glyph_[c], static_cast<std::uint8_t>(c), unicodeGlyphs);
+  if (s_.colours >= 8 && (s_.foreground.empty() || s_.background.empty())) s_.colours = 0;
+  ansiColours_ = s_.colours >= 8 && !sgrParameters(expandCapability(s_.foreground, 1)).empty() &&
+                 !sgrParameters(expandCapability(s_.background, 1)).empty() &&
+                 !sgrParameters(expandCapability(s_.foreground, s_.colours >= 16 ? 9 : 7)).empty() &&
+                 (s_.attributesOff == "\x1b[m" || s_.attributesOff == "\x1b[0m" ||
+                  s_.attributesOff == "\x1b(B\x1b[m" || s_.attributesOff == "\x1b(B\x1b[0m") &&
+                 (s_.bold.empty() || s_.bold == "\x1b[1m") && (s_.blink.empty() || s_.blink == "\x1b[5m");
+}
+
+std::string FrameWriter::resetString(int lines) const {
+  std::string out = s_.attributesOff;
+  if (!s_.scrollRegion.empty() && lines > 0) out += expand(s_.scrollRegion, 0, lines - 1);
+  out += s_.cursorShown;
+  return out;
+}
+
+void FrameWriter::update(const Frame& f, std::string& out) {
+  if (fresh_ || f.lines != lines_ || f.columns != columns_) startFresh(f, out);
+  scrollText(f, out);
+  clearTextRows(f, out);
+  const int rows = std::min(f.shown, lines_);
+  for (int t = 0; t < rows; ++t) writeRow(f, t, out);
+  placeCursor(f, out);
+}
+
+void FrameWriter::startFresh(const Frame& f, std::string& out) {
+  fresh_ = false;
+  lines_ = std::max(1, f.lines);
+  columns_ = std::max(1, f.columns);
+  screen_.assign(static_cast<std::size_t>(lines_) * kScreenColumns, Shown{' ', kDefaultColours});
+  row_ = column_ = -1;
+  cursorState_ = -1;
+  attribute_ = kUnknown;
+  regionTop_ = regionBottom_ = -1;
+  if (!s_.scrollRegion.empty()) setRegion(0, lines_ - 1, out);
+  // On a terminal that erases with the colours in force, a screen that the
+  // frame covers whole is cleared in its commonest blank's colours.
+  std::uint16_t fill = kDefaultColours;
+  if (s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns && f.shown >= lines_) {
+    int count[256] = {};
+    const int rows = std::min(f.shown, lines_);
+    for (int i = 0; i < rows * kScreenColumns; ++i)
+      if (f.cells[i].character == ' ') ++count[f.cells[i].attribute];
+    int best = static_cast<int>(std::max_element(count, count + 256) - count);
+    if (count[best] > 0) fill = static_cast<std::uint16_t>(best);
+  }
+  setAttribute(fill, out);
+  out += s_.clearScreen;
+  for (auto& cell : screen_) cell.attribute = fill;
+  row_ = column_ = 0;
+}
+
+void FrameWriter::setRegion(int top, int bottom, std::string& out) {
+  if (top == regionTop_ && bottom == regionBottom_) return;
+  out += expand(s_.scrollRegion, top, bottom);
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  row_ = column_ = -1;  // the region change may home the cursor
+}
+
+// When the text rows of the frame are those on the terminal moved up or
+// down, the terminal moves them itself and only the rows that came in are
+// sent.
+bool FrameWriter::scrollText(const Frame& f, std::string& out) {
+  if (s_.scrollRegion.empty()) return false;
+  const int top = f.textTop;
+  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  const int height = bottom - top + 1;
+  if (top < 0 || height < 3) return false;
+  std::uint64_t wanted[kMaxScreenRows], held[kMaxScreenRows];
+  for (int t = top; t <= bottom; ++t) {
+    wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+    bool known = true;
+    Cell row[kScreenColumns];
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const Shown& s = shown(t, c);
+      if (s.attribute > 0xFF) known = false;
+      row[c] = Cell{s.character, static_cast<std::uint8_t>(s.attribute)};
+    }
+    held[t] = known ? rowHash(row) : ~wanted[t];
+  }
+  auto changedRows = [&](int shift) {
+    int changed = 0;
+    for (int t = top; t <= bottom; ++t) {
+      int from = t + shift;
+      if (from < top || from > bottom || held[from] != wanted[t]) ++changed;
+    }
+    return changed;
+  };
+  int best = 0, bestChanged = changedRows(0);
+  for (int k = 1; k < height; ++k)
+    for (int shift : {k, -k}) {
+      int changed = changedRows(shift);
+      if (changed < bestChanged) {
+        best = shift;
+        bestChanged = changed;
+      }
+    }
+  if (best == 0 || changedRows(0) - bestChanged < 2) return false;
+
+  // The rows that come in are blank in the colours in force (or the
+  // terminal's own): take those of the first incoming row's blanks.
+  const int firstIn = best > 0 ? bottom - best + 1 : top;
+  const Cell& sample = f.cells[static_cast<std::ptrdiff_t>(firstIn) * kScreenColumns + kScreenColumns - 1];
+  std::uint16_t fill = kDefaultColours;
+  if (s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns) {
+    setAttribute(sample.attribute, out);
+    fill = attribute_;
+  }
+  setRegion(top, bottom, out);
+  const int n = best > 0 ? best : -best;
+  if (best > 0) {
+    if (n == 1 || s_.scrollForward.empty()) {
+      moveTo(bottom, column_ >= 0 && row_ == bottom ? column_ : 0, out);
+      for (int i = 0; i < n; ++i) out += s_.newline;
+    } else {
+      out += expand(s_.scrollForward, n, 0);
+    }
+  } else {
+    if (n == 1 || s_.scrollReverse.empty()) {
+      if (s_.reverseIndex.empty()) return false;
+      moveTo(top, column_ >= 0 && row_ == top ? column_ : 0, out);
+      for (int i = 0; i < n; ++i) out += s_.reverseIndex;
+    } else {
+      out += expand(s_.scrollReverse, n, 0);
+    }
+  }
+  std::vector<Shown> moved(screen_.begin() + static_cast<std::ptrdiff_t>(top) * kScreenColumns,
+                           screen_.begin() + static_cast<std::ptrdiff_t>(bottom + 1) * kScreenColumns);
+  for (int t = top; t <= bottom; ++t) {
+    int from = t + best;
+    for (int c = 0; c < kScreenColumns; ++c)
+      shown(t, c) = (from >= top && from <= bottom)
+                        ? moved[static_cast<std::size_t>(from - top) * kScreenColumns + c]
+                        : Shown{' ', fill};
+  }
+  return true;
+}
+
+// A frame that changes most text rows (a page) starts by blanking them all
+// with one scroll of the whole text region, so each row then costs only its
+// text.
+void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
+  if (!s_.backgroundErase || s_.colours < 8 || s_.scrollForward.empty() || s_.scrollRegion.empty() ||
+      columns_ > kScreenColumns)
+    return;
+  const int top = f.textTop;
+  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  if (top < 0 || bottom - top + 1 < 4) return;
+  const std::uint8_t fill = f.cells[static_cast<std::ptrdiff_t>(bottom) * kScreenColumns + kScreenColumns - 1].attribute;
+  int rewritten = 0;
+  for (int t = top; t <= bottom; ++t) {
+    int same = 0, ending = 0;
+    for (int c = 0; c < kScreenColumns; ++c) same += sameCell(f, t, c);
+    const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+    if (row[kScreenColumns - 1].character == ' ' && row[kScreenColumns - 1].attribute == fill) ending = 1;
+    if (same < kScreenColumns / 2 && ending) ++rewritten;
+  }
+  if (rewritten * 2 < bottom - top + 1) return;
+  setAttribute(fill, out);
+  setRegion(top, bottom, out);
+  out += expand(s_.scrollForward, bottom - top + 1, 0);
+  for (int t = top; t <= bottom; ++t)
+    for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
+}
+
+bool FrameWriter::sameCell(const Frame& f, int row, int column) const {
+  const Cell& cell = f.cells[static_cast<std::ptrdiff_t>(row) * kScreenColumns + column];
+  const Shown& s = shown(row, column);
+  return s.character == cell.character && s.attribute == cell.attribute;
+}
+
+void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
+  const int width = std::min(columns_, kScreenColumns);
+  const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+  int first = 0;
+  while (first < width && sameCell(f, t, first)) ++first;
+  if (first == width) return;
+  int last = width - 1;
+  while (sameCell(f, t, last)) --last;
+
+  // The blank end of the row may be erased in one go where erasing leaves
+  // exactly those blanks: the colours in force fill it, and nothing lies to
+  // the right of the 80 columns.
+  int eraseFrom = width;
+  const Cell& end = row[width - 1];
+  bool erasable = !s_.clearToEnd.empty() && end.character == ' ' && columns_ <= kScreenColumns &&
+                  s_.backgroundErase && s_.colours >= 8;
+  if (erasable) {
+    int blankFrom = width;
+    while (blankFrom > 0 && row[blankFrom - 1] == end) --blankFrom;
+    int from = std::max(blankFrom, first);
+    while (from <= last && sameCell(f, t, from)) ++from;
+    if (from <= last && width - from > static_cast<int>(s_.clearToEnd.size())) eraseFrom = from;
+  }
+  // Changed stretches; short equal gaps are sent again with them.
+  int c = first;
+  const int stop = std::min(last + 1, eraseFrom);
+  while (c < stop) {
+    if (sameCell(f, t, c)) {
+      ++c;
+      continue;
+    }
+    int to = c;
+    for (int probe = c + 1; probe < stop; ++probe) {
+      if (sameCell(f, t, probe)) continue;
+      if (probe - to - 1 >= kRewriteGap) break;
+      to = probe;
+    }
+    writeCells(f, t, c, to, out);
+    c = to + 1;
+  }
+  if (eraseFrom < width) {
+    moveTo(t, eraseFrom, out);
+    setAttribute(end.attribute, out);
+    out += s_.clearToEnd;
+    for (int k = eraseFrom; k < width; ++k) shown(t, k) = Shown{' ', end.attribute};
+  }
+}
+
+void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::string& out) {
+  // Where the last column would move the cursor on by itself (auto margins
+  // without the eat-newline glitch), the bottom cell of a scrolling area is
+  // never written: it would scroll.
+  if (to == columns_ - 1 && s_.autoMargins && !s_.eatNewline &&
+      (t == lines_ - 1 || t == regionBottom_)) {
+    if (--to < from) return;
+  }
+  moveTo(t, from, out);
+  const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+  for (int c = from; c <= to; ++c) {
+    setAttribute(row[c].attribute, out);
+    out += glyph_[row[c].character];
+    shown(t, c) = Shown{row[c].character, row[c].attribute};
+  }
+  column_ = to + 1;
+  if (column_ >= columns_) {
+    if (!s_.autoMargins) {
+      column_ = columns_ - 1;
+    } else if (s_.eatNewline) {
+      column_ = -1;  // waiting to wrap: a return or an address settles it
+    } else {
+      row_ = t + 1;
+      column_ = 0;
+    }
+  }
+}
+
+void FrameWriter::moveTo(int row, int column, std::string& out) {
+  if (row == row_ && column == column_) return;
+  std::string cup = expand(s_.cursorAddress, row, column);
+  const std::string* best = &cup;
+  std::string other;
+  if (row_ >= 0 && column == 0) {
+    if (row == row_) {
+      other = s_.carriageReturn;
+    } else if (row == row_ + 1 && row_ < lines_ - 1 &&
+               (regionBottom_ >= 0 ? row_ != regionBottom_ : s_.scrollRegion.empty())) {
+      other = s_.carriageReturn + s_.newline;
+    }
+  } else if (row == row_ && column_ >= 0 && column > column_ && !s_.cursorRight.empty()) {
+    other = expand(s_.cursorRight, column - column_, 0);
+  }
+  if (!other.empty() && other.size() < cup.size()) best = &other;
+  out += *best;
+  row_ = row;
+  column_ = column;
+}
+
+void FrameWriter::setAttribute(std::uint16_t attribute, std::string& out) {
+  if (attribute == attribute_) return;
+  if (attribute > 0xFF) {
+    out += s_.attributesOff;
+    attribute_ = attribute;
+    return;
+  }
+  // What the attribute looks like on this terminal.
+  struct Look {
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+  };
+  auto lookOf = [&](std::uint16_t a, Look& l) {
+    int f = a & 15, b = (a >> 4) & 7;
+    l.blink = a & 0x80;
+    if (s_.colours >= 16) {
+      l.fg = kCgaToAnsi[f & 7] + (f >= 8 ? 8 : 0);
+      l.bg = kCgaToAnsi[b];
+    } else if (s_.colours >= 8) {
+      l.fg = kCgaToAnsi[f & 7];
+      l.bg = kCgaToAnsi[b];
+      l.bold = f >= 8;
+    } else {
+      l.reverse = b != 0;
+      l.bold = f >= 8;
+    }
+  };
+  Look want, have;
+  lookOf(attribute, want);
+  bool reset = attribute_ > 0xFF;
+  if (!reset) {
+    lookOf(attribute_, have);
+    reset = (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
+  }
+  if (reset) have = Look{};
+  if (ansiColours_) {
+    std::string p;
+    auto add = [&](const std::string& s) {
+      if (!p.empty()) p += ';';
+      p += s;
+    };
+    if (reset) p = "0";
+    if (want.bold && !have.bold) add("1");
+    if (want.blink && !have.blink) add("5");
+    if (want.fg != have.fg) add(colourString(true, want.fg));
+    if (want.bg != have.bg) add(colourString(false, want.bg));
+    out += "\x1b[";
+    out += p;
+    out += 'm';
+  } else {
+    if (reset) out += s_.attributesOff;
+    if (want.bold && !have.bold) out += s_.bold;
+    if (want.blink && !have.blink) out += s_.blink;
+    if (want.reverse && !have.reverse) out += s_.reverse;
+    if (s_.colours >= 8) {
+      if (want.fg != have.fg) out += colourString(true, want.fg);
+      if (want.bg != have.bg) out += colourString(false, want.bg);
+    }
+  }
+  attribute_ = attribute;
+}
+
+const std::string& FrameWriter::colourString(bool foreground, int colour) {
+  std::string& s = colourStrings_[static_cast<std::size_t>((foreground ? 0 : 16) + (colour & 15))];
+  if (s.empty()) {
+    s = expandCapability(foreground ? s_.foreground : s_.background, colour & 15);
+    if (ansiColours_) s = sgrParameters(s);
+  }
+  return s;
+}
+
+void FrameWriter::placeCursor(const Frame& f, std::string& out) {
+  const int width = std::min(columns_, kScreenColumns);
+  if (f.cursorLine >= 0 && f.cursorLine < lines_ && f.cursorColumn >= 0 && f.cursorColumn < width) {
+    moveTo(f.cursorLine, f.cursorColumn, out);
+    if (cursorState_ != 1) out += s_.cursorShown;
+    cursorState_ = 1;
+  } else {
+    if (cursorState_ != 0) out += s_.cursorHidden;
+    cursorState_ = 0;
+  }
+}
+
+}  // namespace dolv

@@ -1,0 +1,124 @@
+// The bytes that turn what the terminal shows into the next frame.
+//
+// FrameWriter keeps its own copy of the terminal's screen (every cell it has
+// written, the cursor, the colours in force, the scroll region) and writes
+// only what differs: an unchanged frame costs nothing, a frame whose text rows
+// moved by a few lines costs the scroll and the rows that came in, and a
+// changed field of the status row costs one cursor move and the field. All
+// strings come from the terminal's description (terminfo), so the writer
+// itself knows no terminal; it never writes a byte of the cells as anything
+// but its glyph.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace dolv {
+
+// The terminal's description: plain strings as they are sent, and
+// parameterised ones as terminfo formats (expanded with tiparm). An empty
+// string is a capability the terminal lacks.
+struct TerminalStrings {
+  std::string clearScreen;     // clear: blank screen, cursor home
+  std::string clearToEnd;      // el
+  std::string attributesOff;   // sgr0
+  std::string bold, blink, reverse;
+  std::string cursorHidden, cursorShown;  // civis, cnorm
+  std::string carriageReturn = "\r";      // cr
+  std::string newline = "\n";             // ind (cursor down, scrolling at the bottom margin)
+  std::string reverseIndex;               // ri
+  std::string cursorAddress;              // cup (%p1 row, %p2 column, 0-based)
+  std::string scrollRegion;               // csr (%p1 top, %p2 bottom, 0-based)
+  std::string scrollForward;              // indn (%p1 lines)
+  std::string scrollReverse;              // rin (%p1 lines)
+  std::string cursorRight;                // cuf (%p1 columns)
+  std::string foreground, background;     // setaf, setab (%p1 colour)
+  int colours = 0;                        // colors: 0 or 1 is monochrome
+  bool backgroundErase = false;           // bce: erasing and scrolling fill with the colours in force
+  // What writing the last column does: with auto margins the cursor stays in
+  // that column until the next character (eat-newline glitch) or moves on.
+  bool autoMargins = true;                // am
+  bool eatNewline = true;                 // xenl
+};
+
+// Expands a terminfo format with up to two numeric parameters.
+std::string expandCapability(const std::string& format, int p1, int p2 = 0);
+
+// How one cell is sent: its glyph (code page 437 as Unicode in UTF-8, or the
+// ASCII stand-ins) and its attribute as colours.
+class FrameWriter {
+ public:
+  FrameWriter(TerminalStrings strings, bool unicodeGlyphs);
+
+  // The next frame of the terminal's size: `lines` x `columns` (columns past
+  // 80 stay blank), from `frame`, `shown` rows of 80 cells already mapped to
+  // terminal rows. `textTop`..`textBottom` (0-based terminal rows) are the
+  // rows that may scroll as one. The cursor is placed and shown when
+  // `cursorLine` >= 0 (0-based terminal row and column), hidden otherwise.
+  struct Frame {
+    int lines = 25;
+    int columns = 80;
+    const Cell* cells = nullptr;
+    int shown = 25;
+    int textTop = 1;
+    int textBottom = 23;
+    int cursorLine = -1;
+    int cursorColumn = 0;
+  };
+  // Appends to `out` the bytes that make the terminal show `frame`.
+  void update(const Frame& frame, std::string& out);
+
+  // Forgets what the terminal shows: the next update starts with a clear
+  // screen (after a resize, a resume, or anything else drawing on it).
+  void invalidate() { fresh_ = true; }
+
+  // What puts the terminal's own state back (colours, full scroll region,
+  // cursor shown), sent before leaving full-screen mode.
+  std::string resetString(int lines) const;
+
+ private:
+  // A cell as the terminal holds it: a cell's attribute, or one of the two
+  // states no cell of a frame has.
+  static constexpr std::uint16_t kDefaultColours = 0x100;  // erased with the terminal's own colours
+  static constexpr std::uint16_t kUnknown = 0x200;         // never equal to anything
+  struct Shown {
+    std::uint8_t character = ' ';
+    std::uint16_t attribute = kUnknown;
+    bool operator==(const Shown&) const = default;
+  };
+
+  void startFresh(const Frame& frame, std::string& out);
+  bool scrollText(const Frame& frame, std::string& out);
+  void clearTextRows(const Frame& frame, std::string& out);
+  void writeRow(const Frame& frame, int row, std::string& out);
+  void writeCells(const Frame& frame, int row, int from, int to, std::string& out);
+  void moveTo(int row, int column, std::string& out);
+  void setAttribute(std::uint16_t attribute, std::string& out);
+  void setRegion(int top, int bottom, std::string& out);
+  void placeCursor(const Frame& frame, std::string& out);
+  bool sameCell(const Frame& frame, int row, int column) const;
+  Shown& shown(int row, int column) { return screen_[static_cast<std::size_t>(row) * kScreenColumns + column]; }
+  const Shown& shown(int row, int column) const {
+    return screen_[static_cast<std::size_t>(row) * kScreenColumns + column];
+  }
+
+  TerminalStrings s_;
+  bool ansiColours_ = false;  // setaf and setab are both ESC [ n m: one sequence sets both
+  const std::string& colourString(bool foreground, int colour);
+  std::array<std::string, 32> colourStrings_;  // setaf then setab of colours 0-15, as sent or as SGR parameters
+  std::array<std::string, 256> glyph_;
+
+  bool fresh_ = true;
+  int lines_ = 0, columns_ = 0;
+  std::vector<Shown> screen_;  // lines_ rows of 80 cells
+  int row_ = -1, column_ = -1;  // the cursor; -1: not known
+  std::uint16_t attribute_ = kUnknown;
+  int regionTop_ = -1, regionBottom_ = -1;  // -1: not known
+  int cursorState_ = -1;  // 0 hidden, 1 shown, -1 not known
+};
+
+}  // namespace dolv
