@@ -79,6 +79,13 @@ class FileSystem {
   virtual bool fileExists(const std::string& path) = 0;
   // True when the path names a directory.
   virtual bool directoryExists(const std::string& path) = 0;
+  // What directoryExists and fileExists say of the path, asked at once (one
+  // stat on a real disk): Directory, else ReadableFile, else Neither.
+  enum class PathKind { Neither, Directory, ReadableFile };
+  virtual PathKind pathKind(const std::string& path) {
+    if (directoryExists(path)) return PathKind::Directory;
+    return fileExists(path) ? PathKind::ReadableFile : PathKind::Neither;
+  }
   // The entries of a directory (without "." and ".."); empty on an error.
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& path) = 0;
   // The entries whose name is `length` bytes long: the candidates for a name

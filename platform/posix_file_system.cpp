@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/posix_io.h"
 
@@ -325,19 +326,34 @@ bool PosixFileSystem::directoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+FileSystem::PathKind PosixFileSystem::pathKind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return PathKind::Neither;
+  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+  return S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0 ? PathKind::ReadableFile : PathKind::Neither;
+}
+
 namespace {
 
 // Reads a directory; `length` 0 keeps every entry, another keeps the names of
-// that length only.
+// that length only, told apart before anything is built for an entry.
 std::vector<DirectoryEntry> readDirectory(const std::string& path, std::size_t length) {
   std::vector<DirectoryEntry> entries;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return entries;
-  while (dirent* e = ::readdir(dir)) {
-    std::size_t size = std::strlen(e->d_name);
-    if (length != 0 && size != length) continue;
-    std::string name(e->d_name, size);
-    if (name == "." || name == "..") continue;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* name = e->d_name;
+    std::size_t size;
+    if (length != 0) {
+      // A name of `length` bytes has its NUL there and none before; the
+      // record holds the name and its NUL, so a shorter record cannot.
+      if (e->d_reclen <= offsetof(dirent, d_name) + length || name[length] != '\0') continue;
+      if (std::memchr(name, '\0', length)) continue;
+      size = length;
+    } else {
+      size = std::strlen(name);
+    }
+    if (name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.'))) continue;
     bool isDir = e->d_type == DT_DIR;
     bool isLink = e->d_type == DT_LNK;
     if (e->d_type == DT_UNKNOWN) {
@@ -348,7 +364,7 @@ std::vector<DirectoryEntry> readDirectory(const std::string& path, std::size_t l
         isLink = S_ISLNK(st.st_mode);
       }
     }
-    entries.push_back({std::move(name), isDir, isLink});
+    entries.push_back({std::string(name, size), isDir, isLink});
   }
   ::closedir(dir);
   return entries;

@@ -20,6 +20,7 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) override;
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
+  PathKind pathKind(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
   std::string canonicalPath(const std::string& path) override;
