@@ -16,7 +16,19 @@ constexpr std::string_view kInvalidCharacters = "\"+,;<=>[]|";
 
 bool isInvalid(unsigned char c) { return c < 32 || c == 127 || kInvalidCharacters.find(static_cast<char>(c)) != std::string_view::npos; }
 
-bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view name) {
+  for (char c : name)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
+
+// True when `name` folds to `folded` (already folded), byte by byte.
+bool foldsTo(std::string_view name, std::string_view folded) {
+  if (name.size() != folded.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (foldByte(static_cast<std::uint8_t>(name[i])) != static_cast<std::uint8_t>(folded[i])) return false;
+  return true;
+}
 
 // A name is used up to its first NUL, as the file services read it.
 std::string_view untilNul(std::string_view name) { return name.substr(0, name.find('\0')); }
@@ -40,8 +52,13 @@ bool sameDosName(std::string_view name, std::string_view dos) {
   return a == b;
 }
 
-std::string join(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
+std::string join(const std::string& directory, std::string_view name) {
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path = directory;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
 }
 
 std::string parentOf(const std::string& host) {
@@ -54,14 +71,27 @@ enum class Lookup {
   Directory,  // as Name, then the one directory whose 8.3 form is the name
 };
 
+// An entry found by findEntry. `readableFile` is set when the exact name was
+// found as a file that can be read, so no one needs to ask again.
+struct Match {
+  std::string name;
+  bool isDirectory = false;
+  bool isLink = false;
+  bool readableFile = false;
+
+  Match() = default;
+  Match(std::string n, bool directory, bool link = false, bool readable = false)
+      : name(std::move(n)), isDirectory(directory), isLink(link), readableFile(readable) {}
+  Match(const DirectoryEntry& e) : name(e.name), isDirectory(e.isDirectory), isLink(e.isLink) {}
+};
+
 // The entry of host directory `directory` that the DOS or typed component
 // `name` names. Exact match first, then a case-insensitive one (the
 // smallest, so the answer does not depend on the listing order). A name
 // ending in a single dot also matches without that dot. For directories an
 // 8.3 name further matches the one directory it is the short form of; two
 // candidates make it ambiguous and nothing matches.
-std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& directory, std::string_view name,
-                                        Lookup lookup) {
+std::optional<Match> findEntry(FileSystem& fs, const std::string& directory, std::string_view name, Lookup lookup) {
   std::string bare(name);
   if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.pop_back();
   // The exact name costs one query; the directory is read only without it
@@ -70,9 +100,14 @@ std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& direc
   for (const std::string* exact : {&typed, static_cast<const std::string*>(&bare)}) {
     if (exact->empty() || *exact == "." || *exact == "..") continue;
     if (exact == &bare && bare == typed) break;
-    const std::string path = join(directory, *exact);
-    if (fs.directoryExists(path)) return DirectoryEntry{*exact, true};
-    if (fs.fileExists(path)) return DirectoryEntry{*exact, false};
+    switch (fs.pathKind(join(directory, *exact))) {
+      case FileSystem::PathKind::Directory:
+        return Match{*exact, true};
+      case FileSystem::PathKind::ReadableFile:
+        return Match{*exact, false, false, true};
+      case FileSystem::PathKind::Neither:
+        break;
+    }
   }
   // Names are matched without regard to case among entries of their length
   // only; a directory's 8.3 short forms need every entry.
@@ -88,18 +123,16 @@ std::optional<DirectoryEntry> findEntry(FileSystem& fs, const std::string& direc
   }
   for (const auto& e : entries)
     if (e.name == name || e.name == bare) return e;
-  std::optional<DirectoryEntry> folded;
+  std::optional<Match> folded;
   const std::string foldedName = foldCase(name);
   const std::string foldedBare = foldCase(bare);
   for (const auto& e : entries) {
-    if (e.name.size() != foldedName.size() && e.name.size() != foldedBare.size()) continue;
-    std::string f = foldCase(e.name);
-    if ((f == foldedName || f == foldedBare) && (!folded || e.name < folded->name)) folded = e;
+    if ((foldsTo(e.name, foldedName) || foldsTo(e.name, foldedBare)) && (!folded || e.name < folded->name)) folded = e;
   }
   if (folded && folded->isLink) folded->isDirectory = fs.directoryExists(join(directory, folded->name));
   if (folded || lookup != Lookup::Directory) return folded;
   if (shortForm(foldedName) != foldedName) return std::nullopt;  // a long name stands only for itself
-  std::optional<DirectoryEntry> only;
+  std::optional<Match> only;
   for (const auto& e : entries) {
     if (!sameDosName(e.name, foldedName)) continue;
     if (!e.isDirectory && !(e.isLink && fs.directoryExists(join(directory, e.name)))) continue;
@@ -160,6 +193,12 @@ std::optional<std::string> resolveDirectories(FileSystem& fs, std::string host, 
     if (part == "..") {
       if (host == "/") return std::nullopt;
       host = parentOf(host);
+      continue;
+    }
+    // The exact name is the usual answer, and its path is the next host.
+    std::string exact = join(host, part);
+    if (!part.empty() && fs.pathKind(exact) == FileSystem::PathKind::Directory) {
+      host = std::move(exact);
       continue;
     }
     auto entry = findEntry(fs, host, part, Lookup::Directory);
@@ -279,6 +318,18 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
   return result;
 }
 
+namespace {
+
+// True when host directory `directory` holds the DOS component `name` as a
+// file that can be read.
+bool holdsFile(FileSystem& fs, const std::string& directory, std::string_view name) {
+  auto entry = findEntry(fs, directory, name, Lookup::Name);
+  if (!entry || entry->isDirectory) return false;
+  return entry->readableFile || fs.fileExists(join(directory, entry->name));
+}
+
+}  // namespace
+
 // Host names may be longer than a DOS buffer; they are not cut to 79
 // characters, or a long path would seem not to exist and a copy would
 // overwrite it without asking.
@@ -291,8 +342,45 @@ bool fileExists(FileSystem& fs, std::string_view name) {
   if (last.empty() || last == "." || last == "..") return false;
   auto directory = resolveDirectories(fs, split->base, split->parts, split->parts.size() - 1);
   if (!directory) return false;
-  auto entry = findEntry(fs, *directory, last, Lookup::Name);
-  return entry && !entry->isDirectory && fs.fileExists(join(*directory, entry->name));
+  return holdsFile(fs, *directory, last);
+}
+
+std::size_t firstDirectoryHolding(FileSystem& fs, const std::vector<std::string>& directories, std::string_view name) {
+  name = untilNul(name);
+  if (name.empty() || name == "." || name == ".." || hasWildcards(name)) return std::string::npos;
+  if (name.find_first_of("\\/:") != std::string_view::npos) {
+    // A name with a directory or drive of its own: each one asked in full.
+    for (std::size_t i = 0; i < directories.size(); ++i)
+      if (fileExists(fs, directories[i] + std::string(name))) return i;
+    return std::string::npos;
+  }
+  // Directory i and the name split as directory i + name would be: the
+  // directory's components, then the name.
+  std::vector<std::string> tried;
+  tried.reserve(directories.size());
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const std::string& directory = directories[i];
+    if (hasWildcards(directory)) continue;
+    if (directory.find('\0') != std::string::npos ||
+        (!directory.empty() && directory.back() != '\\' && directory.back() != '/')) {
+      if (fileExists(fs, directory + std::string(name))) return i;
+      continue;
+    }
+    auto split = splitDosPath(fs, directory);
+    if (!split) continue;
+    std::vector<std::string>& parts = split->parts;
+    if (!parts.empty() && parts.back().empty()) parts.pop_back();
+    auto host = resolveDirectories(fs, std::move(split->base), parts, parts.size());
+    if (!host) continue;
+    // A directory named twice (PATH often repeats one, and /bin is often
+    // /usr/bin by another name) cannot answer differently the second time,
+    // and reading a large one costs the start of the viewer.
+    std::string real = fs.canonicalPath(*host);
+    if (std::find(tried.begin(), tried.end(), real) != tried.end()) continue;
+    tried.push_back(std::move(real));
+    if (holdsFile(fs, *host, name)) return i;
+  }
+  return std::string::npos;
 }
 
 std::string currentDrive(FileSystem&) { return std::string(1, kDrive); }

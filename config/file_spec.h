@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dolv {
 
@@ -25,6 +26,10 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
 
 // The file-system queries of the file-spec checker, on DOS names.
 bool fileExists(FileSystem& fs, std::string_view name);
+// The first i for which fileExists(directories[i] + name) holds, or npos.
+// Each directory is resolved once, and of directories that are one host
+// directory by other names only the first is looked in.
+std::size_t firstDirectoryHolding(FileSystem& fs, const std::vector<std::string>& directories, std::string_view name);
 std::string currentDrive(FileSystem& fs);
 std::string currentDirectory(FileSystem& fs, std::string_view drive);
 bool directoryExists(FileSystem& fs, std::string_view path);

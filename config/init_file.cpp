@@ -126,23 +126,10 @@ std::string findAlongSearchPath(ConfigContext& context, std::string_view name) {
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
-  std::vector<std::string> tried;
-  for (std::string entry : entries) {
+  for (std::string& entry : entries)
     if (!entry.empty() && entry.back() != '\\') entry += '\\';
-    // A directory named twice (PATH often repeats one, and /bin is often
-    // /usr/bin by another name) cannot answer differently the second time,
-    // and reading a large one costs the start of the viewer.
-    std::string directory = entry;
-    if (!entry.empty()) {
-      std::string host = hostPath(context.fs, entry);
-      if (!host.empty()) directory = context.fs.canonicalPath(host);
-    }
-    if (std::find(tried.begin(), tried.end(), directory) != tried.end()) continue;
-    tried.push_back(directory);
-    std::string candidate = entry + std::string(name);
-    if (fileExists(context.fs, candidate)) return candidate;
-  }
-  return {};
+  const std::size_t found = firstDirectoryHolding(context.fs, entries, name);
+  return found == std::string::npos ? std::string{} : entries[found] + std::string(name);
 }
 
 CombinedOptions buildCombinedOptionString(ConfigContext& context) {

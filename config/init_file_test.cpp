@@ -182,5 +182,34 @@ TEST(InitFile, SearchPathOrder) {
   EXPECT_EQ(findAlongSearchPath(b.context, "Y.INI"), "");
 }
 
+// Each PATH entry is resolved as a DOS directory (exactly, then without
+// regard to case) and the name looked up in it the same way; an entry that
+// is missing, names a file, or holds a directory of that name is passed over.
+TEST(InitFile, SearchPathEntries) {
+  const struct {
+    const char* name;
+    const char* path;
+    std::vector<const char*> files, directories;
+    const char* found;
+  } cases[] = {
+      {"name in another case", "/a:/b", {"/b/x.ini"}, {"/a"}, "C:\\b\\X.INI"},
+      {"directory in another case", "/Tools", {"/tools/X.INI"}, {}, "C:\\Tools\\X.INI"},
+      {"relative entry from the current directory", "/a:sub", {"/DOCS/sub/X.INI"}, {"/a"}, "sub\\X.INI"},
+      {"missing entry and a file for a directory", "/gone:/f:/b", {"/f", "/b/X.INI"}, {}, "C:\\b\\X.INI"},
+      {"a directory of the name", "/a:/b", {"/b/X.INI"}, {"/a/X.INI"}, "C:\\b\\X.INI"},
+      {"the same directory twice", "/b:/a:/b", {"/a/X.INI"}, {"/b"}, "C:\\a\\X.INI"},
+      {"empty entries", "::/b:", {"/b/X.INI"}, {}, "C:\\b\\X.INI"},
+      {"nowhere", "/a:/b", {"/b/X.IN"}, {"/a"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigBench b;
+    b.system.environment["PATH"] = c.path;
+    for (const char* f : c.files) b.fs.addFile(f, "");
+    for (const char* d : c.directories) b.fs.addDirectory(d);
+    EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), c.found);
+  }
+}
+
 }  // namespace
 }  // namespace dolv
