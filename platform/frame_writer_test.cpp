@@ -1,0 +1,487 @@
+#include "platform/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/vt_emulator_test.h"
+
+namespace dolv {
+namespace {
+
+TerminalStrings xterm256() {
+  TerminalStrings s;
+  s.clearScreen = "\033[H\033[2J";
+  s.clearToEnd = "\033[K";
+  s.attributesOff = "\033(B\033[m";
+  s.bold = "\033[1m";
+  s.blink = "\033[5m";
+  s.reverse = "\033[7m";
+  s.cursorHidden = "\033[?25l";
+  s.cursorShown = "\033[?12l\033[?25h";
+  s.reverseIndex = "\033M";
+  s.cursorAddress = "\033[%i%p1%d;%p2%dH";
+  s.scrollRegion = "\033[%i%p1%d;%p2%dr";
+  s.scrollForward = "\033[%p1%dS";
+  s.scrollReverse = "\033[%p1%dT";
+  s.cursorRight = "\033[%p1%dC";
+  s.foreground = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  s.background = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  s.colours = 256;
+  s.backgroundErase = true;
+  return s;
+}
+
+struct TerminalCase {
+  const char* name;
+  TerminalStrings strings;
+  bool utf8;
+  VtProfile profile() const {
+    return {strings.colours, strings.backgroundErase, strings.autoMargins, strings.eatNewline, utf8,
+            !strings.scrollRegion.empty()};
+  }
+};
+
+std::vector<TerminalCase> terminals() {
+  TerminalStrings noBce = xterm256();
+  noBce.backgroundErase = false;
+  TerminalStrings eight = xterm256();
+  eight.colours = 8;
+  eight.foreground = "\033[3%p1%dm";
+  eight.background = "\033[4%p1%dm";
+  TerminalStrings mono = xterm256();
+  mono.colours = 0;
+  mono.foreground.clear();
+  mono.background.clear();
+  mono.backgroundErase = false;
+  TerminalStrings noGlitch = xterm256();
+  noGlitch.eatNewline = false;
+  TerminalStrings noRegion = xterm256();
+  noRegion.scrollRegion.clear();
+  noRegion.scrollForward.clear();
+  noRegion.scrollReverse.clear();
+  return {{"xterm-256color", xterm256(), true}, {"xterm-256color, ASCII glyphs", xterm256(), false},
+          {"tmux-256color (no bce)", noBce, true}, {"xterm (8 colours)", eight, true},
+          {"monochrome", mono, false},       {"am without xenl", noGlitch, true},
+          {"no scroll region", noRegion, true}};
+}
+
+struct SizeCase {
+  const char* name;
+  int lines, columns, shown;  // `shown` rows of the frame; the rest stays blank
+};
+const SizeCase kSizes[] = {
+    {"80x25", 25, 80, 25}, {"80x50", 50, 80, 50}, {"100x30", 30, 100, 25}, {"80x20 (cut)", 20, 80, 20}};
+
+// What a person sees in one cell: the colours after reverse video, with the
+// terminal's own two colours kept apart; a blank shows only its background.
+constexpr int kOwnForeground = kVtDefault, kOwnBackground = -2;
+struct Look {
+  char32_t character;
+  int foreground, background;
+  bool bold, blink;
+  bool operator==(const Look&) const = default;
+};
+
+Look visible(Look l) {
+  if (l.character == U' ') l.foreground = 0, l.bold = l.blink = false;
+  return l;
+}
+
+Look seen(const VtCell& c) {
+  Look l{c.character, c.foreground, c.background == kVtDefault ? kOwnBackground : c.background, c.bold, c.blink};
+  if (c.reverse) std::swap(l.foreground, l.background);
+  return visible(l);
+}
+
+int ansi(int cga) {
+  constexpr int kOrder[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kOrder[cga & 7] + (cga >= 8 ? 8 : 0);
+}
+
+// The look a frame cell must have; no cell (outside the frame) is a blank in
+// the terminal's own colours.
+Look wanted(const Cell* cell, int colours, bool utf8) {
+  if (!cell) return visible({U' ', kOwnForeground, kOwnBackground, false, false});
+  int fg = cell->attribute & 15, bg = (cell->attribute >> 4) & 7;
+  Look l{utf8 ? cp437ToUnicode(cell->character) : static_cast<char32_t>(cp437ToAscii(cell->character)), 0, 0,
+         false, (cell->attribute & 0x80) != 0};
+  if (colours >= 16) {
+    l.foreground = ansi(fg), l.background = ansi(bg);
+  } else if (colours >= 8) {
+    l.foreground = ansi(fg & 7), l.background = ansi(bg), l.bold = fg >= 8;
+  } else {
+    l.foreground = kOwnForeground, l.background = kOwnBackground, l.bold = fg >= 8;
+    if (bg != 0) std::swap(l.foreground, l.background);
+  }
+  return visible(l);
+}
+
+std::string describe(const Look& l) {
+  std::string text;
+  appendUtf8(text, l.character);
+  return "'" + text + "' fg " + std::to_string(l.foreground) + " bg " + std::to_string(l.background) +
+         (l.bold ? " bold" : "") + (l.blink ? " blink" : "");
+}
+
+std::string rowText(const VtEmulator& vt, int row, int columns) {
+  std::string text;
+  for (int c = 0; c < columns; ++c) appendUtf8(text, vt.at(row, c).character);
+  return text;
+}
+
+// The first way the terminal differs from the frame, or nothing. Where
+// writing the last column moves the cursor on at once, the bottom-right cell
+// cannot be written without scrolling the screen, so it may show anything.
+std::string difference(const VtEmulator& vt, const FrameWriter::Frame& f, const TerminalCase& t) {
+  const bool cornerUnwritable = t.strings.autoMargins && !t.strings.eatNewline;
+  for (int r = 0; r < f.lines; ++r) {
+    for (int c = 0; c < f.columns; ++c) {
+      if (cornerUnwritable && r == f.lines - 1 && c == f.columns - 1) continue;
+      const Cell* cell = r < f.shown && c < kScreenColumns ? &f.cells[r * kScreenColumns + c] : nullptr;
+      Look want = wanted(cell, t.strings.colours, t.utf8), got = seen(vt.at(r, c));
+      if (!(want == got)) {
+        return "cell " + std::to_string(r) + "," + std::to_string(c) + " should be " + describe(want) +
+               ", shows " + describe(got) + "; the row shows \"" + rowText(vt, r, f.columns) + "\"";
+      }
+    }
+  }
+  if (f.cursorLine >= 0 && !(vt.cursorVisible() && vt.row() == f.cursorLine && vt.column() == f.cursorColumn)) {
+    return "cursor should be shown at " + std::to_string(f.cursorLine) + "," + std::to_string(f.cursorColumn) +
+           ", is " + (vt.cursorVisible() ? "shown" : "hidden") + " at " + std::to_string(vt.row()) + "," +
+           std::to_string(vt.column());
+  }
+  if (f.cursorLine < 0 && vt.cursorVisible()) return "cursor should be hidden";
+  return {};
+}
+
+struct Step {
+  std::vector<Cell> cells;
+  int cursorLine = -1, cursorColumn = 0;
+  bool invalidate = false;  // invalidate() first, and another program draws over the screen
+};
+
+// Random frames the way the viewer changes them: the text scrolls by lines or
+// pages, the status row changes a field, the cursor comes and goes, and now
+// and then anything changes anywhere. Cells hold every byte value.
+class FrameMaker {
+ public:
+  FrameMaker(unsigned seed, int shown) : rng_(seed), shown_(shown), cells_(static_cast<std::size_t>(shown) * 80) {
+    for (int r = 0; r < shown_; ++r) fillLine(r);
+  }
+
+  Step next() {
+    const int top = 1, bottom = shown_ - 2;
+    for (int changes = 1 + pick(3); changes > 0; --changes) {
+      switch (pick(10)) {
+        case 0:
+        case 1: {
+          int k = 1 + pick(12), up = pick(2);
+          std::vector<Cell> old(cells_);
+          for (int r = top; r <= bottom; ++r) {
+            int from = up ? r + k : r - k;
+            if (from >= top && from <= bottom) std::copy_n(&old[from * 80], 80, row(r));
+            else fillLine(r);
+          }
+          break;
+        }
+        case 2:
+          for (int r = top; r <= bottom; ++r) fillLine(r);
+          break;
+        case 3:
+          if (chance(50)) {
+            for (int n = 1 + pick(4); n > 0; --n) row(shown_ - 1)[pick(80)] = randomCell();
+          } else {
+            int from = pick(70), attribute = randomAttribute();
+            for (int c = from, end = from + 1 + pick(10); c < end; ++c)
+              row(shown_ - 1)[c] = {static_cast<std::uint8_t>(' ' + pick(95)), static_cast<std::uint8_t>(attribute)};
+          }
+          break;
+        case 4:
+          for (int n = 1 + pick(20); n > 0; --n) row(pick(shown_))[pick(80)] = randomCell();
+          break;
+        case 5: {
+          Cell* cells = row(pick(shown_));
+          int from = pick(80), attribute = randomAttribute();
+          for (int c = from, end = std::min(80, from + 1 + pick(30)); c < end; ++c)
+            cells[c].attribute = static_cast<std::uint8_t>(attribute);
+          break;
+        }
+        case 6:
+          if (chance(30)) cursorLine_ = -1;
+          else cursorLine_ = pick(shown_), cursorColumn_ = pick(80);
+          break;
+        case 7:
+          for (int n = 1 + pick(3); n > 0; --n) {
+            Cell* cells = row(pick(shown_));
+            Cell blank{' ', static_cast<std::uint8_t>(chance(70) ? 0x07 : randomAttribute())};
+            std::fill_n(cells, 80, blank);
+          }
+          break;
+        case 8: {
+          Cell* cells = row(chance(40) ? shown_ - 1 : pick(shown_));
+          for (int c = 0; c < 80; ++c) cells[c].character = static_cast<std::uint8_t>(chance(20) ? pick(256) : '!' + pick(94));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return {cells_, cursorLine_, cursorColumn_, chance(1)};
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
+  Cell* row(int r) { return &cells_[static_cast<std::size_t>(r) * 80]; }
+  int randomAttribute() {
+    static constexpr int kUsual[] = {0x07, 0x1e, 0x70, 0x0f, 0x4f, 0x87, 0x9f, 0x00, 0x71, 0xf0};
+    return chance(70) ? kUsual[pick(10)] : pick(256);
+  }
+  Cell randomCell() {
+    return {static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(chance(50) ? 0x07 : randomAttribute())};
+  }
+  // A line of a document: words up to some length (sometimes all 80
+  // columns, sometimes raw bytes), perhaps with a highlighted match.
+  void fillLine(int r) {
+    Cell* cells = row(r);
+    auto base = static_cast<std::uint8_t>(chance(70) ? 0x07 : randomAttribute());
+    int length = chance(15) ? 80 : pick(81);
+    bool raw = chance(15);
+    for (int c = 0; c < 80; ++c) {
+      std::uint8_t ch = ' ';
+      if (c < length) ch = static_cast<std::uint8_t>(raw ? pick(256) : chance(15) ? ' ' : 'a' + pick(26));
+      cells[c] = {ch, base};
+    }
+    if (chance(25)) {
+      int from = pick(80), attribute = randomAttribute();
+      for (int c = from, end = std::min(80, from + 1 + pick(12)); c < end; ++c)
+        cells[c].attribute = static_cast<std::uint8_t>(attribute);
+    }
+  }
+
+  std::mt19937 rng_;
+  int shown_;
+  std::vector<Cell> cells_;
+  int cursorLine_ = -1, cursorColumn_ = 0;
+};
+
+FrameWriter::Frame frameOf(const SizeCase& z, const Step& s) {
+  return {.lines = z.lines, .columns = z.columns, .cells = s.cells.data(), .shown = z.shown, .textTop = 1,
+          .textBottom = z.shown - 2, .cursorLine = s.cursorLine, .cursorColumn = s.cursorColumn};
+}
+
+struct Replay {
+  std::string fault;  // empty: every frame was shown exactly
+  std::size_t at = 0;
+  std::string bytes;  // what the writer sent for that frame
+};
+
+// Runs the steps through one writer and one terminal that starts with
+// another program's leftovers on it.
+Replay replay(const TerminalCase& t, const SizeCase& z, const std::vector<Step>& steps) {
+  FrameWriter writer(t.strings, t.utf8);
+  VtEmulator vt(z.lines, z.columns, t.profile());
+  vt.scribble(0);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].invalidate) {
+      writer.invalidate();
+      vt.scribble(static_cast<unsigned>(i) + 1);
+    }
+    FrameWriter::Frame f = frameOf(z, steps[i]);
+    std::string out;
+    writer.update(f, out);
+    vt.feed(out);
+    std::string fault = vt.error().empty() ? difference(vt, f, t) : vt.error();
+    if (!fault.empty()) return {fault, i, out};
+  }
+  return {};
+}
+
+// The fewest steps, in their order, that still go wrong.
+std::vector<Step> shrink(const TerminalCase& t, const SizeCase& z, std::vector<Step> steps) {
+  for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+    for (std::size_t start = 0; start < steps.size();) {
+      std::vector<Step> trial(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
+      trial.insert(trial.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
+                   steps.end());
+      if (!trial.empty() && !replay(t, z, trial).fault.empty()) steps = std::move(trial);
+      else start += chunk;
+    }
+  }
+  return steps;
+}
+
+std::string cellsText(const Cell* cells) {
+  std::string text, attributes;
+  for (int c = 0; c < 80; ++c) {
+    unsigned char ch = cells[c].character;
+    char hex[8];
+    if (ch >= 0x20 && ch < 0x7f && ch != '\\') text += static_cast<char>(ch);
+    else std::snprintf(hex, sizeof hex, "\\x%02x", ch), text += hex;
+    if (c == 0 || cells[c].attribute != cells[c - 1].attribute) {
+      std::snprintf(hex, sizeof hex, " %d:%02x", c, cells[c].attribute);
+      attributes += hex;
+    }
+  }
+  return "\"" + text + "\" attributes" + attributes;
+}
+
+// Each step as the rows that differ from the step before.
+std::string describe(const std::vector<Step>& steps) {
+  std::string out;
+  const Step* before = nullptr;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    out += "  frame " + std::to_string(i) + (s.invalidate ? " after invalidate()" : "") + ", cursor " +
+           (s.cursorLine < 0 ? "hidden" : std::to_string(s.cursorLine) + "," + std::to_string(s.cursorColumn)) +
+           "\n";
+    for (std::size_t r = 0; r < s.cells.size() / 80; ++r) {
+      if (before && std::equal(&s.cells[r * 80], &s.cells[r * 80] + 80, &before->cells[r * 80])) continue;
+      out += "    row " + std::to_string(r) + ": " + cellsText(&s.cells[r * 80]) + "\n";
+    }
+    before = &s;
+  }
+  return out;
+}
+
+// The terminal the tests check against must itself catch what a real one
+// would misread.
+TEST(FrameWriterTerminal, RefusesStrayBytesAndMovesOffTheScreen) {
+  const struct { const char* name; const char* bytes; bool utf8; bool good; } cases[] = {
+      {"text, colours, address", "ab\033[0;1;5;97;44m\033[25;80Hz\r\n\033[38;5;200;48;5;17m\033(B\033[m", true, true},
+      {"region, scrolls, erase", "\033[2;24r\033[3S\033[2T\033M\033[K\033[H\033[2J\033[?12l\033[?25h", true, true},
+      {"UTF-8 glyph", "\xe2\x96\x88", true, true},
+      {"bell", "a\007", true, false},
+      {"backspace", "\b", true, false},
+      {"DEL", "\x7f", true, false},
+      {"escape cut off", "\033[12", true, false},
+      {"unknown sequence", "\033[1J", true, false},
+      {"unknown rendition", "\033[4m", true, false},
+      {"row past the screen", "\033[26;1H", true, false},
+      {"column past the screen", "\033[1;81H", true, false},
+      {"move right past the edge", "\033[1;71H\033[10C", true, false},
+      {"C1 control as UTF-8", "\xc2\x85", true, false},
+      {"stray continuation byte", "\x80", true, false},
+      {"high byte on an ASCII terminal", "\xe9", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtProfile profile;
+    profile.utf8 = c.utf8;
+    VtEmulator vt(25, 80, profile);
+    vt.feed(c.bytes);
+    EXPECT_EQ(vt.error().empty(), c.good) << vt.error();
+  }
+}
+
+TEST(FrameWriter, RandomFramesShowExactlyOnEveryTerminal) {
+  constexpr int kFrames = 2000;
+  unsigned seed = 1;
+  for (const auto& t : terminals()) {
+    for (const auto& z : kSizes) {
+      SCOPED_TRACE(std::string(t.name) + ", " + z.name);
+      FrameMaker maker(seed++, z.shown);
+      std::vector<Step> steps;
+      for (int i = 0; i < kFrames; ++i) steps.push_back(maker.next());
+      Replay first = replay(t, z, steps);
+      if (first.fault.empty()) continue;
+      steps.resize(first.at + 1);
+      std::vector<Step> smallest = shrink(t, z, steps);
+      Replay last = replay(t, z, smallest);
+      ADD_FAILURE() << "seed " << seed - 1 << ", frame " << first.at << ": " << first.fault << "\nsmallest case, "
+                    << smallest.size() << " frames, fails at frame " << last.at << ": " << last.fault << "\n"
+                    << describe(smallest) << "  bytes sent for the last frame: \"" << vtEscaped(last.bytes)
+                    << "\"";
+    }
+  }
+}
+
+// A writer and a terminal for the exact checks: 80 x 25, xterm-256color.
+struct Screen {
+  TerminalCase terminal{"xterm-256color", xterm256(), true};
+  SizeCase size{"80x25", 25, 80, 25};
+  FrameWriter writer{terminal.strings, true};
+  VtEmulator vt{25, 80, terminal.profile()};
+
+  std::string show(const Step& s) {
+    std::string out;
+    FrameWriter::Frame f = frameOf(size, s);
+    writer.update(f, out);
+    vt.feed(out);
+    EXPECT_EQ(vt.error(), "");
+    EXPECT_EQ(difference(vt, f, terminal), "");
+    return out;
+  }
+};
+
+// Every row full: row r is its number's letter repeated, the status row says so.
+Step fullText() {
+  Step s{std::vector<Cell>(25 * 80), -1, 0, false};
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c)
+      s.cells[r * 80 + c] = {static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>(r == 24 ? 0x70 : 0x07)};
+  return s;
+}
+
+TEST(FrameWriter, UnchangedFrameWritesNothing) {
+  for (const auto& t : terminals()) {
+    for (int cursorLine : {-1, 24}) {
+      SCOPED_TRACE(std::string(t.name) + (cursorLine < 0 ? ", cursor hidden" : ", cursor shown"));
+      FrameWriter writer(t.strings, t.utf8);
+      Step s = fullText();
+      s.cursorLine = cursorLine, s.cursorColumn = 10;
+      std::string out;
+      writer.update(frameOf(kSizes[0], s), out);
+      EXPECT_FALSE(out.empty());
+      out.clear();
+      writer.update(frameOf(kSizes[0], s), out);
+      EXPECT_EQ(vtEscaped(out), "");
+    }
+  }
+}
+
+TEST(FrameWriter, OneLineScrollMovesTheTextRegion) {
+  for (int direction : {1, -1}) {
+    SCOPED_TRACE(direction > 0 ? "up" : "down");
+    Screen screen;
+    Step s = fullText();
+    screen.show(s);
+    Step next = s;
+    for (int r = 1; r <= 23; ++r) {
+      int from = r + direction;
+      if (from >= 1 && from <= 23) std::copy_n(&s.cells[from * 80], 80, &next.cells[r * 80]);
+      else for (int c = 0; c < 80; ++c) next.cells[r * 80 + c] = {static_cast<std::uint8_t>('0' + c % 10), 0x07};
+    }
+    std::string out = screen.show(next);
+    EXPECT_LT(out.size(), 2u * 80) << vtEscaped(out);
+    ASSERT_FALSE(screen.vt.scrolls().empty());
+    const auto& moved = screen.vt.scrolls().back();
+    EXPECT_EQ(moved.top, 1);
+    EXPECT_EQ(moved.bottom, 23);
+    EXPECT_EQ(moved.lines, direction);
+  }
+}
+
+TEST(FrameWriter, ResetStringRestoresRegionColoursAndCursor) {
+  Screen screen;
+  Step s = fullText();
+  screen.show(s);
+  std::rotate(s.cells.begin() + 80, s.cells.begin() + 2 * 80, s.cells.begin() + 24 * 80);
+  s.cells[20] = {'x', 0x9e};  // colours and blink in force
+  screen.show(s);
+  screen.vt.feed(screen.writer.resetString(25));
+  EXPECT_EQ(screen.vt.error(), "");
+  EXPECT_EQ(screen.vt.regionTop(), 0);
+  EXPECT_EQ(screen.vt.regionBottom(), 24);
+  EXPECT_TRUE(screen.vt.attributesDefault());
+  EXPECT_TRUE(screen.vt.cursorVisible());
+}
+
+}  // namespace
+}  // namespace dolv
