@@ -86,12 +86,13 @@ std::string sgrParameters(const std::string& s) {
   return p;
 }
 
+std::uint64_t mix(std::uint64_t h, unsigned character, unsigned attribute) {
+  return (h ^ (character | attribute << 8)) * 1099511628211ull;
+}
+
 std::uint64_t rowHash(const Cell* cells) {
   std::uint64_t h = 1469598103934665603ull;
-  for (int c = 0; c < kScreenColumns; ++c) {
-    h = (h ^ cells[c].character) * 1099511628211ull;
-    h = (h ^ cells[c].attribute) * 1099511628211ull;
-  }
+  for (int c = 0; c < kScreenColumns; ++c) h = mix(h, cells[c].character, cells[c].attribute);
   return h;
 }
 
@@ -174,17 +175,13 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
   const int height = bottom - top + 1;
   if (top < 0 || height < 3) return false;
+  bool anyChanged = false;
+  for (int t = top; t <= bottom && !anyChanged; ++t) anyChanged = !sameRow(f, t);
+  if (!anyChanged) return false;
   std::uint64_t wanted[kMaxScreenRows], held[kMaxScreenRows];
   for (int t = top; t <= bottom; ++t) {
     wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
-    bool known = true;
-    Cell row[kScreenColumns];
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const Shown& s = shown(t, c);
-      if (s.attribute > 0xFF) known = false;
-      row[c] = Cell{s.character, static_cast<std::uint8_t>(s.attribute)};
-    }
-    held[t] = known ? rowHash(row) : ~wanted[t];
+    held[t] = shownRowHash(t, ~wanted[t]);
   }
   auto changedRows = [&](int shift) {
     int changed = 0;
@@ -213,6 +210,8 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   if (s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns) {
     setAttribute(sample.attribute, out);
     fill = attribute_;
+  } else if (s_.backgroundErase) {
+    setAttribute(kDefaultColours, out);  // nothing coloured past the 80 columns
   }
   setRegion(top, bottom, out);
   const int n = best > 0 ? best : -best;
@@ -257,11 +256,12 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   const std::uint8_t fill = f.cells[static_cast<std::ptrdiff_t>(bottom) * kScreenColumns + kScreenColumns - 1].attribute;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
-    int same = 0, ending = 0;
-    for (int c = 0; c < kScreenColumns; ++c) same += sameCell(f, t, c);
     const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-    if (row[kScreenColumns - 1].character == ' ' && row[kScreenColumns - 1].attribute == fill) ending = 1;
-    if (same < kScreenColumns / 2 && ending) ++rewritten;
+    if (row[kScreenColumns - 1].character != ' ' || row[kScreenColumns - 1].attribute != fill) continue;
+    // Mostly different: fewer than half of its cells are there already.
+    int same = 0;
+    for (int c = 0; c < kScreenColumns && same < kScreenColumns / 2; ++c) same += sameCell(f, t, c);
+    if (same < kScreenColumns / 2) ++rewritten;
   }
   if (rewritten * 2 < bottom - top + 1) return;
   setAttribute(fill, out);
@@ -269,6 +269,26 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   out += expand(s_.scrollForward, bottom - top + 1, 0);
   for (int t = top; t <= bottom; ++t)
     for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
+}
+
+// The hash rowHash gives the row as a frame row; `unknown` when a cell of it
+// holds no frame cell.
+std::uint64_t FrameWriter::shownRowHash(int row, std::uint64_t unknown) const {
+  std::uint64_t h = 1469598103934665603ull;
+  const Shown* cells = &shown(row, 0);
+  for (int c = 0; c < kScreenColumns; ++c) {
+    if (cells[c].attribute > 0xFF) return unknown;
+    h = mix(h, cells[c].character, cells[c].attribute);
+  }
+  return h;
+}
+
+bool FrameWriter::sameRow(const Frame& f, int row) const {
+  const Cell* cells = f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
+  const Shown* held = &shown(row, 0);
+  for (int c = 0; c < kScreenColumns; ++c)
+    if (held[c].character != cells[c].character || held[c].attribute != cells[c].attribute) return false;
+  return true;
 }
 
 bool FrameWriter::sameCell(const Frame& f, int row, int column) const {
@@ -326,12 +346,16 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
 }
 
 void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::string& out) {
-  // Where the last column would move the cursor on by itself (auto margins
-  // without the eat-newline glitch), the bottom cell of a scrolling area is
-  // never written: it would scroll.
-  if (to == columns_ - 1 && s_.autoMargins && !s_.eatNewline &&
-      (t == lines_ - 1 || t == regionBottom_)) {
-    if (--to < from) return;
+  // Where the last column moves the cursor on by itself (auto margins
+  // without the eat-newline glitch), writing it on the bottom row of the
+  // scroll region would scroll: the region is widened to the whole screen
+  // first, and the screen's own bottom-right cell is never written.
+  if (to == columns_ - 1 && s_.autoMargins && !s_.eatNewline) {
+    if (t == lines_ - 1) {
+      if (--to < from) return;
+    } else if (t == regionBottom_ && !s_.scrollRegion.empty()) {
+      setRegion(0, lines_ - 1, out);
+    }
   }
   moveTo(t, from, out);
   const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;

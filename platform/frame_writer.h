@@ -101,6 +101,8 @@ class FrameWriter {
   void setRegion(int top, int bottom, std::string& out);
   void placeCursor(const Frame& frame, std::string& out);
   bool sameCell(const Frame& frame, int row, int column) const;
+  bool sameRow(const Frame& frame, int row) const;
+  std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
   Shown& shown(int row, int column) { return screen_[static_cast<std::size_t>(row) * kScreenColumns + column]; }
   const Shown& shown(int row, int column) const {
     return screen_[static_cast<std::size_t>(row) * kScreenColumns + column];

@@ -76,7 +76,8 @@ struct SizeCase {
   int lines, columns, shown;  // `shown` rows of the frame; the rest stays blank
 };
 const SizeCase kSizes[] = {
-    {"80x25", 25, 80, 25}, {"80x50", 50, 80, 50}, {"100x30", 30, 100, 25}, {"80x20 (cut)", 20, 80, 20}};
+    {"80x25", 25, 80, 25}, {"80x50", 50, 80, 50}, {"100x30", 30, 100, 25}, {"80x20 (cut)", 20, 80, 20},
+    {"70x20 (narrow)", 20, 70, 20}};
 
 // What a person sees in one cell: the colours after reverse video, with the
 // terminal's own two colours kept apart; a blank shows only its background.
@@ -151,12 +152,14 @@ std::string difference(const VtEmulator& vt, const FrameWriter::Frame& f, const 
       }
     }
   }
-  if (f.cursorLine >= 0 && !(vt.cursorVisible() && vt.row() == f.cursorLine && vt.column() == f.cursorColumn)) {
+  // A cursor past the terminal's last column cannot be shown: it is hidden.
+  const bool onScreen = f.cursorLine >= 0 && f.cursorColumn < f.columns;
+  if (onScreen && !(vt.cursorVisible() && vt.row() == f.cursorLine && vt.column() == f.cursorColumn)) {
     return "cursor should be shown at " + std::to_string(f.cursorLine) + "," + std::to_string(f.cursorColumn) +
            ", is " + (vt.cursorVisible() ? "shown" : "hidden") + " at " + std::to_string(vt.row()) + "," +
            std::to_string(vt.column());
   }
-  if (f.cursorLine < 0 && vt.cursorVisible()) return "cursor should be hidden";
+  if (!onScreen && vt.cursorVisible()) return "cursor should be hidden";
   return {};
 }
 

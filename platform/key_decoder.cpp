@@ -335,18 +335,34 @@ KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : sequences_(termin
                    sequences_.end());
   const auto& fixed = keySequences();
   sequences_.insert(sequences_.end(), fixed.begin(), fixed.end());
+  // Sorted by bytes; of equal sequences the one added last (the fixed
+  // table's) stays.
+  std::stable_sort(sequences_.begin(), sequences_.end(),
+                   [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  std::vector<KeySequence> unique;
+  for (auto& k : sequences_) {
+    if (!unique.empty() && unique.back().bytes == k.bytes) unique.back() = std::move(k);
+    else unique.push_back(std::move(k));
+  }
+  sequences_ = std::move(unique);
+  for (const auto& k : sequences_) longest_ = std::max(longest_, k.bytes.size());
 }
 
 KeyTable::Match KeyTable::match(std::string_view bytes) const {
   Match m;
-  for (const auto& s : sequences_) {
-    if (s.bytes.size() > bytes.size()) {
-      if (!m.longerPossible && s.bytes.compare(0, bytes.size(), bytes) == 0) m.longerPossible = true;
-      continue;
-    }
-    if (s.bytes.size() >= m.length && bytes.compare(0, s.bytes.size(), s.bytes) == 0) {
-      m.code = s.code;
-      m.length = s.bytes.size();
+  auto less = [](const KeySequence& k, std::string_view b) { return std::string_view(k.bytes) < b; };
+  // A longer sequence starting with all of `bytes` sorts right after them.
+  auto at = std::lower_bound(sequences_.begin(), sequences_.end(), bytes, less);
+  if (at != sequences_.end() && at->bytes.size() == bytes.size() && at->bytes == bytes) ++at;
+  m.longerPossible = at != sequences_.end() && at->bytes.size() > bytes.size() &&
+                     std::string_view(at->bytes).substr(0, bytes.size()) == bytes;
+  for (std::size_t n = std::min(bytes.size(), longest_); n >= 2; --n) {
+    std::string_view head = bytes.substr(0, n);
+    auto it = std::lower_bound(sequences_.begin(), sequences_.end(), head, less);
+    if (it != sequences_.end() && it->bytes == head) {
+      m.code = it->code;
+      m.length = n;
+      break;
     }
   }
   return m;

@@ -119,7 +119,8 @@ class KeyTable {
   Match match(std::string_view bytes) const;
 
  private:
-  std::vector<KeySequence> sequences_;
+  std::vector<KeySequence> sequences_;  // sorted by bytes, each once
+  std::size_t longest_ = 0;
 };
 
 // The table of keySequences() alone.

@@ -272,6 +272,9 @@ TerminalStrings terminalStrings() {
   s.autoMargins = ::tigetflag(const_cast<char*>("am")) > 0;
   s.eatNewline = ::tigetflag(const_cast<char*>("xenl")) > 0;
   if (s.clearScreen.empty()) s.clearScreen = std::string(capability("home")) + capability("ed");
+  // A terminal that wraps as soon as the last column is written has its
+  // auto margins turned off while the viewer shows its screen, where it can.
+  if (s.autoMargins && !s.eatNewline && *capability("rmam") && *capability("smam")) s.autoMargins = false;
   return s;
 }
 
@@ -352,9 +355,12 @@ Result<void> TtyTerminal::enterFullScreen() {
   s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
   mouseButtons_ = (*capability("kmous") && std::strcmp(term, "linux") != 0) ? 2 : 0;
   beepString_ = *capability("bel") ? capability("bel") : "\a";
-  writer_ = std::make_unique<FrameWriter>(terminalStrings(), utf8_);
+  TerminalStrings strings = terminalStrings();
+  marginsOff_ = !strings.autoMargins && ::tigetflag(const_cast<char*>("am")) > 0;
+  writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
   enterString_ = std::string(capability("smcup")) + capability("smkx") + kMouseOn;
+  if (marginsOff_) enterString_ += capability("rmam");
   gQuitSignal = 0;
   gStopRequested = 0;
   gContinued = 0;
@@ -388,7 +394,9 @@ void TtyTerminal::querySize() {
     lines_ = l > 0 ? l : 24;
     columns_ = c > 0 ? c : 80;
   }
-  leaveString_ = std::string(kMouseOff) + writer_->resetString(lines_) + capability("rmkx") + capability("rmcup");
+  leaveString_ = std::string(kMouseOff) + writer_->resetString(lines_) + capability("rmkx");
+  if (marginsOff_) leaveString_ += capability("smam");
+  leaveString_ += capability("rmcup");
   gEmergencyArmed = 0;
   gRestoreLength = std::min(leaveString_.size(), sizeof gRestore);
   std::memcpy(gRestore, leaveString_.data(), gRestoreLength);

@@ -93,6 +93,7 @@ class TtyTerminal : public Terminal {
   int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
+  bool marginsOff_ = false;  // auto margins turned off while in full screen
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
 
