@@ -118,5 +118,37 @@ TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
   }
 }
 
+// The terminal's own strings join the fixed ones; where both give the same
+// bytes the fixed meaning holds, and a start of a longer sequence says so.
+TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
+  const KeyTable table({{"\x1b[11~", kExtendedKeyBase + 59},   // F1 of an old xterm
+                        {"\x1b[A", kExtendedKeyBase + 80},     // a clash: the fixed Up stays
+                        {"\x1b[11;2~", kExtendedKeyBase + 84},
+                        {"x", kExtendedKeyBase + 1}});          // not a sequence: left out
+  const struct {
+    const char* name;
+    std::string bytes;
+    int code;
+    std::size_t length;
+    bool longer;
+  } cases[] = {
+      {"terminfo F1", "\x1b[11~", kExtendedKeyBase + 59, 5, false},
+      {"fixed wins a clash", "\x1b[A", kExtendedKeyBase + 72, 3, false},
+      {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + 84, 7, false},
+      {"start of a longer one", "\x1b[11", 0, 0, true},
+      {"complete yet a prefix", "\x1b[<", kMouseSgrCode, 3, false},
+      {"bare ESC", "\x1b", 0, 0, true},
+      {"nothing known", "\x1b[99z", 0, 0, false},
+      {"not an escape", "x", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable::Match m = table.match(c.bytes);
+    EXPECT_EQ(m.code, c.code);
+    EXPECT_EQ(m.length, c.length);
+    EXPECT_EQ(m.longerPossible, c.longer);
+  }
+}
+
 }  // namespace
 }  // namespace dolv
