@@ -187,6 +187,14 @@ std::optional<SplitPath> splitDosPath(FileSystem& fs, std::string_view path) {
 // goes up); nothing when a component is missing or not a directory.
 std::optional<std::string> resolveDirectories(FileSystem& fs, std::string host, const std::vector<std::string>& parts,
                                               std::size_t count) {
+  // Every component there as typed is the usual answer: one look at the
+  // whole path. "." and ".." are taken by name, so they go step by step.
+  if (count > 1 && std::none_of(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count),
+                                [](const std::string& p) { return p.empty() || p == "." || p == ".."; })) {
+    std::string whole = host;
+    for (std::size_t i = 0; i < count; ++i) whole = join(whole, parts[i]);
+    if (fs.pathKind(whole) == FileSystem::PathKind::Directory) return whole;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
     if (part == ".") continue;
@@ -375,7 +383,7 @@ std::size_t firstDirectoryHolding(FileSystem& fs, const std::vector<std::string>
     // A directory named twice (PATH often repeats one, and /bin is often
     // /usr/bin by another name) cannot answer differently the second time,
     // and reading a large one costs the start of the viewer.
-    std::string real = fs.canonicalPath(*host);
+    std::string real = fs.directoryKey(*host);
     if (std::find(tried.begin(), tried.end(), real) != tried.end()) continue;
     tried.push_back(std::move(real));
     if (holdsFile(fs, *host, name)) return i;

@@ -96,9 +96,10 @@ class FileSystem {
     std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
     return entries;
   }
-  // The path with every symbolic link, "." and ".." resolved, so two names of
-  // one directory compare equal; the path itself when it cannot be resolved.
-  virtual std::string canonicalPath(const std::string& path) { return path; }
+  // A key that two names of one directory share (through symbolic links,
+  // "." and ".."), and no other directory has; the path itself when the
+  // directory cannot be found.
+  virtual std::string directoryKey(const std::string& path) { return path; }
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
 };

@@ -329,37 +329,38 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
   return of(DecodedInput::Kind::Dropped);
 }
 
-KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : sequences_(terminfo) {
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                  [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != '\x1b'; }),
-                   sequences_.end());
-  const auto& fixed = keySequences();
-  sequences_.insert(sequences_.end(), fixed.begin(), fixed.end());
+KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) {
+  for (const auto& k : terminfo)
+    if (k.bytes.size() >= 2 && k.bytes[0] == '\x1b') owned_.push_back(k.bytes);
+  entries_.reserve(owned_.size() + keySequences().size());
+  std::size_t next = 0;
+  for (const auto& k : terminfo)
+    if (k.bytes.size() >= 2 && k.bytes[0] == '\x1b') entries_.push_back({owned_[next++], k.code});
+  for (const auto& k : keySequences()) entries_.push_back({k.bytes, k.code});
   // Sorted by bytes; of equal sequences the one added last (the fixed
   // table's) stays.
-  std::stable_sort(sequences_.begin(), sequences_.end(),
-                   [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
-  std::vector<KeySequence> unique;
-  for (auto& k : sequences_) {
-    if (!unique.empty() && unique.back().bytes == k.bytes) unique.back() = std::move(k);
-    else unique.push_back(std::move(k));
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+  std::size_t kept = 0;
+  for (const auto& e : entries_) {
+    if (kept > 0 && entries_[kept - 1].bytes == e.bytes) entries_[kept - 1] = e;
+    else entries_[kept++] = e;
   }
-  sequences_ = std::move(unique);
-  for (const auto& k : sequences_) longest_ = std::max(longest_, k.bytes.size());
+  entries_.resize(kept);
+  for (const auto& e : entries_) longest_ = std::max(longest_, e.bytes.size());
 }
 
 KeyTable::Match KeyTable::match(std::string_view bytes) const {
   Match m;
-  auto less = [](const KeySequence& k, std::string_view b) { return std::string_view(k.bytes) < b; };
+  auto less = [](const Entry& e, std::string_view b) { return e.bytes < b; };
   // A longer sequence starting with all of `bytes` sorts right after them.
-  auto at = std::lower_bound(sequences_.begin(), sequences_.end(), bytes, less);
-  if (at != sequences_.end() && at->bytes.size() == bytes.size() && at->bytes == bytes) ++at;
-  m.longerPossible = at != sequences_.end() && at->bytes.size() > bytes.size() &&
-                     std::string_view(at->bytes).substr(0, bytes.size()) == bytes;
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), bytes, less);
+  if (at != entries_.end() && at->bytes == bytes) ++at;
+  m.longerPossible = at != entries_.end() && at->bytes.size() > bytes.size() &&
+                     at->bytes.substr(0, bytes.size()) == bytes;
   for (std::size_t n = std::min(bytes.size(), longest_); n >= 2; --n) {
     std::string_view head = bytes.substr(0, n);
-    auto it = std::lower_bound(sequences_.begin(), sequences_.end(), head, less);
-    if (it != sequences_.end() && it->bytes == head) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), head, less);
+    if (it != entries_.end() && it->bytes == head) {
       m.code = it->code;
       m.length = n;
       break;

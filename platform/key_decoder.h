@@ -111,6 +111,8 @@ std::string wheelKey(const MouseReport& report);
 class KeyTable {
  public:
   explicit KeyTable(const std::vector<KeySequence>& terminfo = {});
+  KeyTable(const KeyTable&) = delete;  // entries point into the table itself
+  KeyTable& operator=(const KeyTable&) = delete;
   struct Match {
     int code = 0;                 // the longest sequence at the start, 0: none
     std::size_t length = 0;
@@ -119,7 +121,12 @@ class KeyTable {
   Match match(std::string_view bytes) const;
 
  private:
-  std::vector<KeySequence> sequences_;  // sorted by bytes, each once
+  struct Entry {
+    std::string_view bytes;  // into owned_ or keySequences()
+    int code;
+  };
+  std::vector<std::string> owned_;  // the terminal's own strings
+  std::vector<Entry> entries_;      // sorted by bytes, each once
   std::size_t longest_ = 0;
 };
 

@@ -378,12 +378,16 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& pa
   return length == 0 ? std::vector<DirectoryEntry>{} : readDirectory(path, length);
 }
 
-std::string PosixFileSystem::canonicalPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string result(real);
-  std::free(real);
-  return result;
+std::string PosixFileSystem::directoryKey(const std::string& path) {
+  // The device and inode: one stat, where resolving the name would look at
+  // every component. A NUL starts it, which no path holds.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return path;
+  std::string key(1, '\0');
+  key += std::to_string(static_cast<unsigned long long>(st.st_dev));
+  key += ':';
+  key += std::to_string(static_cast<unsigned long long>(st.st_ino));
+  return key;
 }
 
 std::string PosixFileSystem::currentDirectory() {

@@ -23,7 +23,7 @@ class PosixFileSystem : public FileSystem {
   PathKind pathKind(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
-  std::string canonicalPath(const std::string& path) override;
+  std::string directoryKey(const std::string& path) override;
   std::string currentDirectory() override;
 };
 

@@ -319,13 +319,11 @@ Result<void> TtyTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail(errnoReason("cannot use the terminal /dev/tty", err));
   }
-  int err = 0;
-  if (::setupterm(term, s->fd, &err) != OK) {
+  if (!loadDescription(term)) {
     ::close(s->fd);
     return fail(std::string("the terminal type '") + term + "' is unknown");
   }
   if (!*capability("cup")) {
-    ::del_curterm(cur_term);
     ::close(s->fd);
     return fail(std::string("the terminal type '") + term + "' cannot move the cursor");
   }
@@ -430,8 +428,6 @@ void TtyTerminal::leaveFullScreen() {
   screen_->signals.restore();
   ::close(screen_->fd);
   screen_.reset();
-  ::del_curterm(cur_term);
-  cur_term = nullptr;
   writer_.reset();
   decoder_.clear();
 }
@@ -635,14 +631,18 @@ int TtyTerminal::mouseButtonCount() {
   const char* term = std::getenv("TERM");
   mouseButtons_ = 0;
   if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return mouseButtons_;
-  int err = 0;
-  TERMINAL* saved = cur_term;
-  if (::setupterm(term, -1, &err) == OK) {
-    if (*capability("kmous")) mouseButtons_ = 2;
-    ::del_curterm(cur_term);
-  }
-  ::set_curterm(saved);
+  if (loadDescription(term) && *capability("kmous")) mouseButtons_ = 2;
   return mouseButtons_;
+}
+
+// The terminal's description is read once: TERM does not change while the
+// viewer runs, and nothing of it depends on the terminal device.
+bool TtyTerminal::loadDescription(const char* term) {
+  if (described_ == 0) {
+    int err = 0;
+    described_ = ::setupterm(term, -1, &err) == OK ? 1 : -1;
+  }
+  return described_ > 0;
 }
 
 void TtyTerminal::suspend() {

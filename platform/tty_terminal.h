@@ -94,6 +94,8 @@ class TtyTerminal : public Terminal {
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
+  bool loadDescription(const char* term);
+  int described_ = 0;  // terminfo of $TERM: 1 loaded, -1 unknown, 0 not yet asked
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
 
