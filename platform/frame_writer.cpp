@@ -361,8 +361,10 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
   const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
   for (int c = from; c <= to; ++c) {
     setAttribute(row[c].attribute, out);
-    out += glyph_[row[c].character];
-    shown(t, c) = Shown{row[c].character, row[c].attribute};
+    const std::uint8_t ch = row[c].character;
+    if (ch >= 0x20 && ch < 0x7F) out += static_cast<char>(ch);  // its own glyph
+    else out += glyph_[ch];
+    shown(t, c) = Shown{ch, row[c].attribute};
   }
   column_ = to + 1;
   if (column_ >= columns_) {
