@@ -124,11 +124,19 @@ std::string FrameWriter::resetString(int lines) const {
 
 void FrameWriter::update(const Frame& f, std::string& out) {
   if (fresh_ || f.lines != lines_ || f.columns != columns_) startFresh(f, out);
-  scrollText(f, out);
-  clearTextRows(f, out);
+  wantedKnown_ = false;
+  if (!scrollText(f, out)) clearTextRows(f, out);
   const int rows = std::min(f.shown, lines_);
   for (int t = 0; t < rows; ++t) writeRow(f, t, out);
   placeCursor(f, out);
+  // Every row now holds its frame row: the text rows' hashes stay for the
+  // next frame's scroll.
+  heldKnown_.fill(false);
+  if (wantedKnown_)
+    for (int t = f.textTop; t <= wantedBottom_; ++t) {
+      held_[t] = wanted_[t];
+      heldKnown_[t] = t != lines_ - 1;
+    }
 }
 
 void FrameWriter::startFresh(const Frame& f, std::string& out) {
@@ -139,6 +147,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   row_ = column_ = -1;
   cursorState_ = -1;
   attribute_ = kUnknown;
+  heldKnown_.fill(false);
   regionTop_ = regionBottom_ = -1;
   if (!s_.scrollRegion.empty()) setRegion(0, lines_ - 1, out);
   // On a terminal that erases with the colours in force, a screen that the
@@ -178,11 +187,14 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   bool anyChanged = false;
   for (int t = top; t <= bottom && !anyChanged; ++t) anyChanged = !sameRow(f, t);
   if (!anyChanged) return false;
-  std::uint64_t wanted[kMaxScreenRows], held[kMaxScreenRows];
+  std::uint64_t* wanted = wanted_.data();
+  std::uint64_t held[kMaxScreenRows];
   for (int t = top; t <= bottom; ++t) {
     wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
-    held[t] = shownRowHash(t, ~wanted[t]);
+    held[t] = heldKnown_[t] ? held_[t] : shownRowHash(t, ~wanted[t]);
   }
+  wantedKnown_ = true;
+  wantedBottom_ = bottom;
   auto changedRows = [&](int shift) {
     int changed = 0;
     for (int t = top; t <= bottom; ++t) {
@@ -231,14 +243,14 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
       out += expand(s_.scrollReverse, n, 0);
     }
   }
-  std::vector<Shown> moved(screen_.begin() + static_cast<std::ptrdiff_t>(top) * kScreenColumns,
-                           screen_.begin() + static_cast<std::ptrdiff_t>(bottom + 1) * kScreenColumns);
-  for (int t = top; t <= bottom; ++t) {
-    int from = t + best;
-    for (int c = 0; c < kScreenColumns; ++c)
-      shown(t, c) = (from >= top && from <= bottom)
-                        ? moved[static_cast<std::size_t>(from - top) * kScreenColumns + c]
-                        : Shown{' ', fill};
+  // The terminal's rows moved by `best`: the model's move the same way.
+  auto rowAt = [&](int t) { return screen_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns; };
+  if (best > 0) {
+    std::copy(rowAt(top + n), rowAt(bottom + 1), rowAt(top));
+    std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Shown{' ', fill});
+  } else {
+    std::copy_backward(rowAt(top), rowAt(bottom + 1 - n), rowAt(bottom + 1));
+    std::fill(rowAt(top), rowAt(top + n), Shown{' ', fill});
   }
   return true;
 }

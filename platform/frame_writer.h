@@ -121,6 +121,12 @@ class FrameWriter {
   std::uint16_t attribute_ = kUnknown;
   int regionTop_ = -1, regionBottom_ = -1;  // -1: not known
   int cursorState_ = -1;  // 0 hidden, 1 shown, -1 not known
+  // Row hashes (rowHash) of the frame being written and of the text rows the
+  // terminal holds, so a scroll is found without hashing the held rows again.
+  std::array<std::uint64_t, kMaxScreenRows> wanted_{}, held_{};
+  std::array<bool, kMaxScreenRows> heldKnown_{};
+  bool wantedKnown_ = false;
+  int wantedBottom_ = -1;
 };
 
 }  // namespace dolv
