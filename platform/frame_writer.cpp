@@ -98,6 +98,24 @@ std::uint64_t rowHash(const Cell* cells) {
 
 }  // namespace
 
+std::string withoutPadding(std::string_view capability) {
+  std::string out;
+  out.reserve(capability.size());
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      std::size_t end = capability.find('>', i + 2);
+      if (end != std::string_view::npos &&
+          capability.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") == std::string_view::npos &&
+          end > i + 2) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
 std::string expandCapability(const std::string& format, int p1, int p2) {
   if (format.empty()) return {};
   const char* s = ::tiparm(format.c_str(), p1, p2);
@@ -162,6 +180,11 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
     if (count[best] > 0) fill = static_cast<std::uint16_t>(best);
   }
   setAttribute(fill, out);
+  if (s_.clearScreen.empty()) {
+    // Nothing clears this terminal: every cell is sent.
+    for (auto& cell : screen_) cell.attribute = kUnknown;
+    return;
+  }
   out += s_.clearScreen;
   for (auto& cell : screen_) cell.attribute = fill;
   row_ = column_ = 0;

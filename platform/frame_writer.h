@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -44,6 +45,11 @@ struct TerminalStrings {
   bool autoMargins = true;                // am
   bool eatNewline = true;                 // xenl
 };
+
+// A terminfo string without its padding: every "$<" delay ">" (digits, a
+// point, "*" or "/") is taken out, since the viewer never waits for a
+// terminal to catch up.
+std::string withoutPadding(std::string_view capability);
 
 // Expands a terminfo format with up to two numeric parameters.
 std::string expandCapability(const std::string& format, int p1, int p2 = 0);

@@ -486,5 +486,25 @@ TEST(FrameWriter, ResetStringRestoresRegionColoursAndCursor) {
   EXPECT_TRUE(screen.vt.cursorVisible());
 }
 
+TEST(FrameWriter, PaddingIsNeverSentAsText) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+      {"\x1b[?5h$<100/>\x1b[?5l", "\x1b[?5h\x1b[?5l"},
+      {"$<2.5*>x", "x"},
+      {"$<>", "$<>"},    // no delay in it: not padding
+      {"$<5", "$<5"},    // never closed
+      {"a$<b>", "a$<b>"},
+      {"\x1b[K", "\x1b[K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(withoutPadding(c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace dolv

@@ -1,6 +1,5 @@
 #include "platform/tty_terminal.h"
 
-#include <curses.h>
 #include <term.h>
 
 #include <fcntl.h>
@@ -36,7 +35,6 @@ constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1006h\x1b[?1004h";
 constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 volatile sig_atomic_t gQuitSignal = 0;
 volatile sig_atomic_t gStopRequested = 0;
@@ -122,9 +120,12 @@ class SignalSet {
 
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
-const char* capability(const char* name) {
+// A string capability of the terminal, without its padding (the delays
+// "$<5>" that old terminals needed are not sent as text); empty when the
+// terminal lacks it.
+std::string capability(const char* name) {
   const char* s = ::tigetstr(const_cast<char*>(name));
-  return usableString(s) ? s : "";
+  return usableString(s) ? withoutPadding(s) : std::string();
 }
 
 double monotonicMs() {
@@ -256,8 +257,8 @@ TerminalStrings terminalStrings() {
   s.reverse = capability("rev");
   s.cursorHidden = capability("civis");
   s.cursorShown = capability("cnorm");
-  if (*capability("cr")) s.carriageReturn = capability("cr");
-  if (*capability("ind")) s.newline = capability("ind");
+  if (!capability("cr").empty()) s.carriageReturn = capability("cr");
+  if (!capability("ind").empty()) s.newline = capability("ind");
   s.reverseIndex = capability("ri");
   s.cursorAddress = capability("cup");
   s.scrollRegion = capability("csr");
@@ -271,10 +272,11 @@ TerminalStrings terminalStrings() {
   s.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
   s.autoMargins = ::tigetflag(const_cast<char*>("am")) > 0;
   s.eatNewline = ::tigetflag(const_cast<char*>("xenl")) > 0;
-  if (s.clearScreen.empty()) s.clearScreen = std::string(capability("home")) + capability("ed");
+  if (s.clearScreen.empty() && !capability("home").empty() && !capability("ed").empty())
+    s.clearScreen = capability("home") + capability("ed");
   // A terminal that wraps as soon as the last column is written has its
   // auto margins turned off while the viewer shows its screen, where it can.
-  if (s.autoMargins && !s.eatNewline && *capability("rmam") && *capability("smam")) s.autoMargins = false;
+  if (s.autoMargins && !s.eatNewline && !capability("rmam").empty() && !capability("smam").empty()) s.autoMargins = false;
   return s;
 }
 
@@ -323,7 +325,7 @@ Result<void> TtyTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail(std::string("the terminal type '") + term + "' is unknown");
   }
-  if (!*capability("cup")) {
+  if (capability("cup").empty()) {
     ::close(s->fd);
     return fail(std::string("the terminal type '") + term + "' cannot move the cursor");
   }
@@ -346,18 +348,18 @@ Result<void> TtyTerminal::enterFullScreen() {
   }
   std::vector<KeySequence> terminfo;
   for (const auto& k : terminfoKeys()) {
-    const char* seq = capability(k.capability);
-    if (*seq) terminfo.push_back({seq, k.code});
+    std::string seq = capability(k.capability);
+    if (!seq.empty()) terminfo.push_back({std::move(seq), k.code});
   }
   keyTable_ = std::make_unique<KeyTable>(terminfo);
   s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
-  mouseButtons_ = (*capability("kmous") && std::strcmp(term, "linux") != 0) ? 2 : 0;
-  beepString_ = *capability("bel") ? capability("bel") : "\a";
+  mouseButtons_ = (!capability("kmous").empty() && std::strcmp(term, "linux") != 0) ? 2 : 0;
+  beepString_ = !capability("bel").empty() ? capability("bel") : std::string("\a");
   TerminalStrings strings = terminalStrings();
   marginsOff_ = !strings.autoMargins && ::tigetflag(const_cast<char*>("am")) > 0;
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
-  enterString_ = std::string(capability("smcup")) + capability("smkx") + kMouseOn;
+  enterString_ = capability("smcup") + capability("smkx") + kMouseOn;
   if (marginsOff_) enterString_ += capability("rmam");
   gQuitSignal = 0;
   gStopRequested = 0;
@@ -631,7 +633,7 @@ int TtyTerminal::mouseButtonCount() {
   const char* term = std::getenv("TERM");
   mouseButtons_ = 0;
   if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return mouseButtons_;
-  if (loadDescription(term) && *capability("kmous")) mouseButtons_ = 2;
+  if (loadDescription(term) && !capability("kmous").empty()) mouseButtons_ = 2;
   return mouseButtons_;
 }
 
@@ -640,7 +642,7 @@ int TtyTerminal::mouseButtonCount() {
 bool TtyTerminal::loadDescription(const char* term) {
   if (described_ == 0) {
     int err = 0;
-    described_ = ::setupterm(term, -1, &err) == OK ? 1 : -1;
+    described_ = ::setupterm(term, -1, &err) == 0 ? 1 : -1;
   }
   return described_ > 0;
 }
