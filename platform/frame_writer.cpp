@@ -33,12 +33,15 @@ void appendNumber(std::string& out, int n) {
 }
 
 // The ECMA-48 forms most terminals describe themselves with, expanded here
-// without the terminfo interpreter.
-enum class Form { Other, Cup, Csr, OneParameter };
+// without the terminfo interpreter: "ESC [ p1+1 ; p2+1 final" (cursor
+// address, scroll region) and "ESC [ p1 final".
+enum class Form { Other, TwoParameters, OneParameter };
 
 Form formOf(const std::string& format, char* final) {
-  if (format == "\x1b[%i%p1%d;%p2%dH") return Form::Cup;
-  if (format == "\x1b[%i%p1%d;%p2%dr") return Form::Csr;
+  if (format.size() == 16 && format.compare(0, 15, "\x1b[%i%p1%d;%p2%d") == 0) {
+    *final = format[15];
+    return Form::TwoParameters;
+  }
   if (format.size() == 8 && format.compare(0, 6, "\x1b[%p1%") == 0 && format[6] == 'd') {
     *final = format[7];
     return Form::OneParameter;
@@ -50,21 +53,15 @@ std::string expand(const std::string& format, int p1, int p2) {
   char final = 0;
   std::string out;
   switch (formOf(format, &final)) {
-    case Form::Cup:
+    case Form::TwoParameters:
       out = "\x1b[";
-      if (p1 || p2) appendNumber(out, p1 + 1);
-      if (p2) {
+      // A cursor address may leave out a column of 1, and then a row of 1.
+      if (final != 'H' || p1 || p2) appendNumber(out, p1 + 1);
+      if (final != 'H' || p2) {
         out += ';';
         appendNumber(out, p2 + 1);
       }
-      out += 'H';
-      return out;
-    case Form::Csr:
-      out = "\x1b[";
-      appendNumber(out, p1 + 1);
-      out += ';';
-      appendNumber(out, p2 + 1);
-      out += 'r';
+      out += final;
       return out;
     case Form::OneParameter:
       out = "\x1b[";

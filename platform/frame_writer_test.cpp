@@ -463,6 +463,9 @@ TEST(FrameWriter, OneLineScrollMovesTheTextRegion) {
     }
     std::string out = screen.show(next);
     EXPECT_LT(out.size(), 2u * 80) << vtEscaped(out);
+    // The region set once, then the shortest forms: no column of 1 sent.
+    EXPECT_NE(out.find("\x1b[2;24r"), std::string::npos) << vtEscaped(out);
+    EXPECT_NE(out.find(direction > 0 ? "\x1b[24H\n" : "\x1b[2H\x1bM"), std::string::npos) << vtEscaped(out);
     ASSERT_FALSE(screen.vt.scrolls().empty());
     const auto& moved = screen.vt.scrolls().back();
     EXPECT_EQ(moved.top, 1);

@@ -609,23 +609,21 @@ void TtyTerminal::beep() {
   if (fd >= 0) writeAll(fd, "\a");
 }
 
-int TtyTerminal::rows() {
-  if (fullScreen_) return lines_;
+// The size outside full screen: of the terminal, or of standard output.
+struct winsize TtyTerminal::plainSize() {
   struct winsize w {};
   int fd = plainTty();
-  if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0) || (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_row > 0))
-    return w.ws_row;
-  return 25;
+  if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) ||
+      (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0))
+    return w;
+  w.ws_row = 25;
+  w.ws_col = 80;
+  return w;
 }
 
-int TtyTerminal::columns() {
-  if (fullScreen_) return columns_;
-  struct winsize w {};
-  int fd = plainTty();
-  if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) || (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_col > 0))
-    return w.ws_col;
-  return 80;
-}
+int TtyTerminal::rows() { return fullScreen_ ? lines_ : plainSize().ws_row; }
+
+int TtyTerminal::columns() { return fullScreen_ ? columns_ : plainSize().ws_col; }
 
 int TtyTerminal::mouseButtonCount() {
   if (mouseButtons_ >= 0) return mouseButtons_;

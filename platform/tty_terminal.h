@@ -20,6 +20,8 @@
 // process-wide pointer.
 #pragma once
 
+#include <sys/ioctl.h>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -74,6 +76,7 @@ class TtyTerminal : public Terminal {
   bool plainWait(int timeoutMs);
   void plainReadAvailable();
   int plainTty();
+  struct winsize plainSize();
 
   bool utf8_ = false;
   bool fullScreen_ = false;
