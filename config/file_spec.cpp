@@ -1,6 +1,7 @@
 #include "config/file_spec.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -85,6 +86,47 @@ struct Match {
   Match(const DirectoryEntry& e) : name(e.name), isDirectory(e.isDirectory), isLink(e.isLink) {}
 };
 
+// Every name that folds to `folded` (each byte replaced by any byte that
+// folds to it), or nothing when there would be more than `limit`.
+std::vector<std::string> namesFoldingTo(const std::string& folded, std::size_t limit) {
+  static const auto preimages = [] {
+    std::array<std::string, 256> p;
+    for (int b = 0; b < 256; ++b) p[foldByte(static_cast<std::uint8_t>(b))] += static_cast<char>(b);
+    return p;
+  }();
+  std::size_t count = 1;
+  for (char c : folded) {
+    count *= preimages[static_cast<std::uint8_t>(c)].size();
+    if (count == 0 || count > limit) return {};
+  }
+  std::vector<std::string> names(1);
+  for (char c : folded) {
+    std::vector<std::string> longer;
+    longer.reserve(names.size() * preimages[static_cast<std::uint8_t>(c)].size());
+    for (const auto& n : names)
+      for (char b : preimages[static_cast<std::uint8_t>(c)]) longer.push_back(n + b);
+    names = std::move(longer);
+  }
+  return names;
+}
+
+// The entries of `directory` whose names fold to the folded `name`: in a
+// large directory each such name is asked for (a name of eight letters has
+// 256 spellings at most), elsewhere the entries of its length are read.
+std::vector<DirectoryEntry> caseBlindCandidates(FileSystem& fs, const std::string& directory, const std::string& name) {
+  constexpr std::size_t kMostSpellings = 256;
+  if (fs.isLargeDirectory(directory)) {
+    std::vector<std::string> spellings = namesFoldingTo(foldCase(name), kMostSpellings);
+    if (!spellings.empty()) {
+      std::vector<DirectoryEntry> entries;
+      for (const auto& n : spellings)
+        if (auto e = fs.entryNamed(directory, n)) entries.push_back(std::move(*e));
+      return entries;
+    }
+  }
+  return fs.listDirectory(directory, name.size());
+}
+
 // The entry of host directory `directory` that the DOS or typed component
 // `name` names. Exact match first, then a case-insensitive one (the
 // smallest, so the answer does not depend on the listing order). A name
@@ -114,12 +156,12 @@ std::optional<Match> findEntry(FileSystem& fs, const std::string& directory, std
   std::vector<DirectoryEntry> entries;
   if (lookup == Lookup::Directory) {
     entries = fs.listDirectory(directory);
+  } else if (bare.size() == name.size()) {
+    entries = caseBlindCandidates(fs, directory, typed);
   } else {
     entries = fs.listDirectory(directory, name.size());
-    if (bare.size() != name.size()) {
-      std::vector<DirectoryEntry> more = fs.listDirectory(directory, bare.size());
-      entries.insert(entries.end(), more.begin(), more.end());
-    }
+    std::vector<DirectoryEntry> more = fs.listDirectory(directory, bare.size());
+    entries.insert(entries.end(), more.begin(), more.end());
   }
   for (const auto& e : entries)
     if (e.name == name || e.name == bare) return e;

@@ -122,6 +122,49 @@ TEST(FileSystemQueries, MapDriveCOntoTheHostRoot) {
   EXPECT_FALSE(fileExists(fs, "readme"));
 }
 
+// A disk whose directories all count as large: names are asked for one
+// spelling at a time instead of being read from a listing.
+struct LargeDirectoryDisk : FakeFileSystem {
+  int listings = 0;  // made by the look-up itself, not by entryNamed
+  bool asking = false;
+  bool isLargeDirectory(const std::string&) override { return true; }
+  std::vector<DirectoryEntry> listDirectory(const std::string& path) override {
+    if (!asking) ++listings;
+    return FakeFileSystem::listDirectory(path);
+  }
+  using FakeFileSystem::listDirectory;
+  std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) override {
+    asking = true;
+    auto e = FakeFileSystem::entryNamed(directory, name);
+    asking = false;
+    return e;
+  }
+};
+
+TEST(FileSystemQueries, LargeDirectoriesGiveTheSameAnswersNameByName) {
+  FakeFileSystem small;
+  LargeDirectoryDisk large;
+  for (FakeFileSystem* fs : {&small, static_cast<FakeFileSystem*>(&large)}) {
+    fs->addFile("/BIN/dolv.Ini", "x");
+    fs->addFile("/BIN/DoLv.ini", "x");  // two spellings: the smaller wins
+    fs->addFile("/BIN/\x82t\x82.txt", "x");  // code page 850 letters fold too
+    fs->addDirectory("/BIN/Sub");
+    fs->cwd = "/";
+  }
+  const char* names[] = {"\\BIN\\DOLV.INI", "\\bin\\dolv.ini", "\\BIN\\\x90T\x90.TXT", "\\BIN\\SUB",
+                         "\\BIN\\MISSING.INI", "\\BIN\\SUB\\X"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fileExists(large, name), fileExists(small, name));
+    EXPECT_EQ(hostPath(large, name), hostPath(small, name));
+  }
+  EXPECT_EQ(hostPath(large, "\\BIN\\DOLV.INI"), "/BIN/DoLv.ini");
+  EXPECT_EQ(firstDirectoryHolding(large, {"\\", "\\BIN\\"}, "DOLV.INI"), 1u);
+  large.listings = 0;
+  EXPECT_TRUE(fileExists(large, "\\BIN\\DOLV.INI"));
+  EXPECT_EQ(large.listings, 0);  // every spelling asked for, nothing read
+}
+
 TEST(HostPath, KeepsTheTypedNameOfANewFileAndFindsExistingOnes) {
   DocsDisk disk;
   disk.fs.addFile("/DOCS/Report.txt", "x");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,19 @@ class FileSystem {
     std::vector<DirectoryEntry> entries = listDirectory(path);
     std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
     return entries;
+  }
+  // True when reading the directory costs more than asking for a few
+  // hundred names in it one by one (a directory of a thousand entries).
+  virtual bool isLargeDirectory(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // The entry `name` of a directory, as a listing would give it; nothing
+  // when the directory has no entry of exactly that name.
+  virtual std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) {
+    for (auto& e : listDirectory(directory, name.size()))
+      if (e.name == name) return e;
+    return std::nullopt;
   }
   // A key that two names of one directory share (through symbolic links,
   // "." and ".."), and no other directory has; the path itself when the
