@@ -113,9 +113,10 @@ std::vector<std::string> namesFoldingTo(const std::string& folded, std::size_t l
 // The entries of `directory` whose names fold to the folded `name`: in a
 // large directory each such name is asked for (a name of eight letters has
 // 256 spellings at most), elsewhere the entries of its length are read.
-std::vector<DirectoryEntry> caseBlindCandidates(FileSystem& fs, const std::string& directory, const std::string& name) {
+std::vector<DirectoryEntry> caseBlindCandidates(FileSystem& fs, const std::string& directory, const std::string& name,
+                                                bool large) {
   constexpr std::size_t kMostSpellings = 256;
-  if (fs.isLargeDirectory(directory)) {
+  if (large) {
     std::vector<std::string> spellings = namesFoldingTo(foldCase(name), kMostSpellings);
     if (!spellings.empty()) {
       std::vector<DirectoryEntry> entries;
@@ -133,7 +134,8 @@ std::vector<DirectoryEntry> caseBlindCandidates(FileSystem& fs, const std::strin
 // ending in a single dot also matches without that dot. For directories an
 // 8.3 name further matches the one directory it is the short form of; two
 // candidates make it ambiguous and nothing matches.
-std::optional<Match> findEntry(FileSystem& fs, const std::string& directory, std::string_view name, Lookup lookup) {
+std::optional<Match> findEntry(FileSystem& fs, const std::string& directory, std::string_view name, Lookup lookup,
+                               bool large = false) {
   std::string bare(name);
   if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.pop_back();
   // The exact name costs one query; the directory is read only without it
@@ -157,7 +159,7 @@ std::optional<Match> findEntry(FileSystem& fs, const std::string& directory, std
   if (lookup == Lookup::Directory) {
     entries = fs.listDirectory(directory);
   } else if (bare.size() == name.size()) {
-    entries = caseBlindCandidates(fs, directory, typed);
+    entries = caseBlindCandidates(fs, directory, typed, large);
   } else {
     entries = fs.listDirectory(directory, name.size());
     std::vector<DirectoryEntry> more = fs.listDirectory(directory, bare.size());
@@ -227,15 +229,24 @@ std::optional<SplitPath> splitDosPath(FileSystem& fs, std::string_view path) {
 
 // The host directory reached from `base` through `parts` ("." stays, ".."
 // goes up); nothing when a component is missing or not a directory.
+// The host path of the components as typed, when the host can take them
+// so: "." and ".." are taken by name, so they go step by step.
+std::optional<std::string> exactPath(const std::string& host, const std::vector<std::string>& parts, std::size_t count) {
+  if (std::any_of(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count),
+                  [](const std::string& p) { return p.empty() || p == "." || p == ".."; }))
+    return std::nullopt;
+  std::string whole = host;
+  for (std::size_t i = 0; i < count; ++i) whole = join(whole, parts[i]);
+  return whole;
+}
+
 std::optional<std::string> resolveDirectories(FileSystem& fs, std::string host, const std::vector<std::string>& parts,
                                               std::size_t count) {
   // Every component there as typed is the usual answer: one look at the
-  // whole path. "." and ".." are taken by name, so they go step by step.
-  if (count > 1 && std::none_of(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count),
-                                [](const std::string& p) { return p.empty() || p == "." || p == ".."; })) {
-    std::string whole = host;
-    for (std::size_t i = 0; i < count; ++i) whole = join(whole, parts[i]);
-    if (fs.pathKind(whole) == FileSystem::PathKind::Directory) return whole;
+  // whole path.
+  if (count > 1) {
+    std::optional<std::string> whole = exactPath(host, parts, count);
+    if (whole && fs.pathKind(*whole) == FileSystem::PathKind::Directory) return whole;
   }
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
@@ -372,8 +383,8 @@ namespace {
 
 // True when host directory `directory` holds the DOS component `name` as a
 // file that can be read.
-bool holdsFile(FileSystem& fs, const std::string& directory, std::string_view name) {
-  auto entry = findEntry(fs, directory, name, Lookup::Name);
+bool holdsFile(FileSystem& fs, const std::string& directory, std::string_view name, bool large = false) {
+  auto entry = findEntry(fs, directory, name, Lookup::Name, large);
   if (!entry || entry->isDirectory) return false;
   return entry->readableFile || fs.fileExists(join(directory, entry->name));
 }
@@ -420,15 +431,23 @@ std::size_t firstDirectoryHolding(FileSystem& fs, const std::vector<std::string>
     if (!split) continue;
     std::vector<std::string>& parts = split->parts;
     if (!parts.empty() && parts.back().empty()) parts.pop_back();
-    auto host = resolveDirectories(fs, std::move(split->base), parts, parts.size());
-    if (!host) continue;
+    // The directory as typed is the usual answer, and one look at it tells
+    // all the search needs.
+    std::optional<std::string> host = exactPath(split->base, parts, parts.size());
+    FileSystem::DirectoryFacts facts;
+    if (host) facts = fs.directoryFacts(*host);
+    if (!facts.isDirectory) {
+      host = resolveDirectories(fs, std::move(split->base), parts, parts.size());
+      if (!host) continue;
+      facts = fs.directoryFacts(*host);
+      if (!facts.isDirectory) continue;
+    }
     // A directory named twice (PATH often repeats one, and /bin is often
     // /usr/bin by another name) cannot answer differently the second time,
     // and reading a large one costs the start of the viewer.
-    std::string real = fs.directoryKey(*host);
-    if (std::find(tried.begin(), tried.end(), real) != tried.end()) continue;
-    tried.push_back(std::move(real));
-    if (holdsFile(fs, *host, name)) return i;
+    if (std::find(tried.begin(), tried.end(), facts.key) != tried.end()) continue;
+    tried.push_back(std::move(facts.key));
+    if (holdsFile(fs, *host, name, facts.large)) return i;
   }
   return std::string::npos;
 }

@@ -127,7 +127,11 @@ TEST(FileSystemQueries, MapDriveCOntoTheHostRoot) {
 struct LargeDirectoryDisk : FakeFileSystem {
   int listings = 0;  // made by the look-up itself, not by entryNamed
   bool asking = false;
-  bool isLargeDirectory(const std::string&) override { return true; }
+  DirectoryFacts directoryFacts(const std::string& path) override {
+    DirectoryFacts facts = FakeFileSystem::directoryFacts(path);
+    facts.large = true;
+    return facts;
+  }
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override {
     if (!asking) ++listings;
     return FakeFileSystem::listDirectory(path);
@@ -159,10 +163,12 @@ TEST(FileSystemQueries, LargeDirectoriesGiveTheSameAnswersNameByName) {
     EXPECT_EQ(hostPath(large, name), hostPath(small, name));
   }
   EXPECT_EQ(hostPath(large, "\\BIN\\DOLV.INI"), "/BIN/DoLv.ini");
-  EXPECT_EQ(firstDirectoryHolding(large, {"\\", "\\BIN\\"}, "DOLV.INI"), 1u);
   large.listings = 0;
-  EXPECT_TRUE(fileExists(large, "\\BIN\\DOLV.INI"));
+  EXPECT_EQ(firstDirectoryHolding(large, {"\\", "\\BIN\\"}, "DOLV.INI"), 1u);
   EXPECT_EQ(large.listings, 0);  // every spelling asked for, nothing read
+  EXPECT_EQ(firstDirectoryHolding(large, {"\\BIN\\"}, "\x90T\x90.TXT"), 0u);
+  EXPECT_EQ(firstDirectoryHolding(large, {"\\BIN\\"}, "NONE.INI"), std::string::npos);
+  EXPECT_EQ(large.listings, 0);
 }
 
 TEST(HostPath, KeepsTheTypedNameOfANewFileAndFindsExistingOnes) {

@@ -97,12 +97,6 @@ class FileSystem {
     std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
     return entries;
   }
-  // True when reading the directory costs more than asking for a few
-  // hundred names in it one by one (a directory of a thousand entries).
-  virtual bool isLargeDirectory(const std::string& path) {
-    (void)path;
-    return false;
-  }
   // The entry `name` of a directory, as a listing would give it; nothing
   // when the directory has no entry of exactly that name.
   virtual std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) {
@@ -110,10 +104,17 @@ class FileSystem {
       if (e.name == name) return e;
     return std::nullopt;
   }
-  // A key that two names of one directory share (through symbolic links,
-  // "." and ".."), and no other directory has; the path itself when the
-  // directory cannot be found.
-  virtual std::string directoryKey(const std::string& path) { return path; }
+  // What a search of a directory needs to know, from one look: whether it
+  // is one; a key that two names of it share (through symbolic links, "."
+  // and "..") and no other directory has; whether it is large, so that
+  // reading it costs more than asking for a few hundred names in it one by
+  // one (a directory of a thousand entries).
+  struct DirectoryFacts {
+    bool isDirectory = false;
+    std::string key;
+    bool large = false;
+  };
+  virtual DirectoryFacts directoryFacts(const std::string& path) { return {directoryExists(path), path, false}; }
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
 };

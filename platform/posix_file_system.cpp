@@ -378,14 +378,6 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& pa
   return length == 0 ? std::vector<DirectoryEntry>{} : readDirectory(path, length);
 }
 
-bool PosixFileSystem::isLargeDirectory(const std::string& path) {
-  // A directory's size is the space of its entries: 32 KiB hold about a
-  // thousand, which take the kernel half a millisecond to list, where a
-  // look-up of one name takes about a microsecond.
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_size >= 32768;
-}
-
 std::optional<DirectoryEntry> PosixFileSystem::entryNamed(const std::string& directory, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
   struct stat st;
@@ -394,16 +386,21 @@ std::optional<DirectoryEntry> PosixFileSystem::entryNamed(const std::string& dir
   return DirectoryEntry{name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
 }
 
-std::string PosixFileSystem::directoryKey(const std::string& path) {
-  // The device and inode: one stat, where resolving the name would look at
-  // every component. A NUL starts it, which no path holds.
+FileSystem::DirectoryFacts PosixFileSystem::directoryFacts(const std::string& path) {
+  DirectoryFacts facts;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return path;
-  std::string key(1, '\0');
-  key += std::to_string(static_cast<unsigned long long>(st.st_dev));
-  key += ':';
-  key += std::to_string(static_cast<unsigned long long>(st.st_ino));
-  return key;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return facts;
+  facts.isDirectory = true;
+  // The device and inode; a NUL starts the key, which no path holds.
+  facts.key.assign(1, '\0');
+  facts.key += std::to_string(static_cast<unsigned long long>(st.st_dev));
+  facts.key += ':';
+  facts.key += std::to_string(static_cast<unsigned long long>(st.st_ino));
+  // A directory's size is the space of its entries: 32 KiB hold about a
+  // thousand, which take the kernel half a millisecond to list, where a
+  // look-up of one name takes about a microsecond.
+  facts.large = st.st_size >= 32768;
+  return facts;
 }
 
 std::string PosixFileSystem::currentDirectory() {

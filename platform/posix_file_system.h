@@ -23,8 +23,7 @@ class PosixFileSystem : public FileSystem {
   PathKind pathKind(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
-  std::string directoryKey(const std::string& path) override;
-  bool isLargeDirectory(const std::string& path) override;
+  DirectoryFacts directoryFacts(const std::string& path) override;
   std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) override;
   std::string currentDirectory() override;
 };
