@@ -379,7 +379,6 @@ Result<void> TtyTerminal::enterFullScreen() {
   gActive = this;
   querySize();
   enterModes();
-  if (haveImage_) draw();
   return {};
 }
 
@@ -407,10 +406,13 @@ void TtyTerminal::writeOut(const std::string& bytes) {
   if (screen_ && !bytes.empty()) writeAll(screen_->fd, bytes);
 }
 
+// Our modes, then the mode strings and the screen in one write.
 void TtyTerminal::enterModes() {
-  ::tcsetattr(screen_->fd, TCSADRAIN, &screen_->ourModes);
-  writeOut(enterString_);
+  ::tcsetattr(screen_->fd, TCSANOW, &screen_->ourModes);
   writer_->invalidate();
+  frameBytes_ = enterString_;
+  if (haveImage_) appendFrame(frameBytes_);
+  writeOut(frameBytes_);
   gEmergencyArmed = 1;
 }
 
@@ -447,6 +449,13 @@ void TtyTerminal::present(const ScreenImage& image) {
 }
 
 void TtyTerminal::draw() {
+  frameBytes_.clear();
+  appendFrame(frameBytes_);
+  writeOut(frameBytes_);
+}
+
+// The bytes that bring the terminal to the last image presented.
+void TtyTerminal::appendFrame(std::string& out) {
   const int lines = lines_;
   const int shown = std::min(lines, imageRows_);
   // The frame in terminal rows: a short terminal keeps the model's last row
@@ -469,9 +478,7 @@ void TtyTerminal::draw() {
     else if (cursorRow_ == imageRows_) f.cursorLine = lines - 1;
     f.cursorColumn = cursorColumn_ - 1;
   }
-  frameBytes_.clear();
-  writer_->update(f, frameBytes_);
-  writeOut(frameBytes_);
+  writer_->update(f, out);
 }
 
 void TtyTerminal::handleSignals() {
@@ -489,7 +496,6 @@ void TtyTerminal::handleSignals() {
     if (fullScreen_ && !suspended_) {
       // After an outside stop the shell may have drawn over the screen.
       enterModes();
-      if (haveImage_) draw();
     }
   }
   if (gResized) {
@@ -519,7 +525,6 @@ void TtyTerminal::stopForJobControl() {
   if (wasShown) {
     querySize();
     enterModes();
-    if (haveImage_) draw();
   }
 }
 
@@ -656,7 +661,6 @@ void TtyTerminal::resume() {
   suspended_ = false;
   querySize();
   enterModes();
-  if (haveImage_) draw();
 }
 
 void TtyTerminal::writePlain(std::string_view cp437) {

@@ -69,6 +69,7 @@ class TtyTerminal : public Terminal {
   void handleSignals();
   void stopForJobControl();
   void draw();
+  void appendFrame(std::string& out);
   void querySize();
   void writeOut(const std::string& bytes);
   void enterModes();
