@@ -236,7 +236,6 @@ DecodedInput KeyDecoder::decodeChar(std::uint32_t c) {
 DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
   if (code >= kExtendedKeyBase && code < kExtendedKeyBase + 256) return extended(code - kExtendedKeyBase);
   if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) return decodeChar(static_cast<std::uint32_t>(code - kPlainKeyBase));
-  if (code == kResizeCode) return of(DecodedInput::Kind::Resize);
   if (code == kMouseSgrCode) {
     std::string body;
     while (body.size() < 24) {
@@ -284,10 +283,6 @@ DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
       if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) {
         int scan = altPunctuation(static_cast<std::uint32_t>(code - kPlainKeyBase));
         return scan < 0 ? of(DecodedInput::Kind::Dropped) : extended(scan);
-      }
-      if (code == kResizeCode) {
-        pending_ = item;
-        return key("\x1b");
       }
       return decodeCode(code, source);
     }

@@ -27,7 +27,6 @@ inline constexpr int kExtendedKeyBase = 0x2000;  // + scan code: NUL and the sca
 inline constexpr int kPlainKeyBase = 0x2100;     // + character: a one-character key
 inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse report follows
 inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report bytes follow
-inline constexpr int kResizeCode = 0x2202;       // the terminal changed size
 inline constexpr int kBackspaceCode = kPlainKeyBase + 8;
 inline constexpr int kEnterCode = kPlainKeyBase + 13;
 
@@ -68,7 +67,6 @@ struct DecodedInput {
     Nothing,    // nothing arrived in time
     Key,        // `key` holds a key string
     Mouse,      // `mouse` holds a report
-    Resize,
     FocusLost,  // the terminal lost focus: held buttons are released
     Dropped,    // input that is no key (an unknown sequence, a key with no PC form)
   };

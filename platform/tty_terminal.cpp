@@ -551,8 +551,6 @@ TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
       mouse_.releaseAll();
       mouseChanged_ = true;
       return Read::Input;
-    case DecodedInput::Kind::Resize:
-      return Read::Consumed;
     case DecodedInput::Kind::Dropped:
       return Read::Consumed;
   }
