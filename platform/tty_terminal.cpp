@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/posix_io.h"
@@ -249,24 +250,21 @@ void writePlainBytes(int fd, std::string_view bytes) {
 // The terminal's description as the frame writer uses it.
 TerminalStrings terminalStrings() {
   TerminalStrings s;
-  s.clearScreen = capability("clear");
-  s.clearToEnd = capability("el");
-  s.attributesOff = capability("sgr0");
-  s.bold = capability("bold");
-  s.blink = capability("blink");
-  s.reverse = capability("rev");
-  s.cursorHidden = capability("civis");
-  s.cursorShown = capability("cnorm");
-  if (!capability("cr").empty()) s.carriageReturn = capability("cr");
-  if (!capability("ind").empty()) s.newline = capability("ind");
-  s.reverseIndex = capability("ri");
-  s.cursorAddress = capability("cup");
-  s.scrollRegion = capability("csr");
-  s.scrollForward = capability("indn");
-  s.scrollReverse = capability("rin");
-  s.cursorRight = capability("cuf");
-  s.foreground = capability("setaf");
-  s.background = capability("setab");
+  const std::pair<const char*, std::string TerminalStrings::*> strings[] = {
+      {"clear", &TerminalStrings::clearScreen},   {"el", &TerminalStrings::clearToEnd},
+      {"sgr0", &TerminalStrings::attributesOff},  {"bold", &TerminalStrings::bold},
+      {"blink", &TerminalStrings::blink},         {"rev", &TerminalStrings::reverse},
+      {"civis", &TerminalStrings::cursorHidden},  {"cnorm", &TerminalStrings::cursorShown},
+      {"cr", &TerminalStrings::carriageReturn},   {"ind", &TerminalStrings::newline},
+      {"ri", &TerminalStrings::reverseIndex},     {"cup", &TerminalStrings::cursorAddress},
+      {"csr", &TerminalStrings::scrollRegion},    {"indn", &TerminalStrings::scrollForward},
+      {"rin", &TerminalStrings::scrollReverse},   {"cuf", &TerminalStrings::cursorRight},
+      {"setaf", &TerminalStrings::foreground},    {"setab", &TerminalStrings::background},
+  };
+  for (const auto& [name, field] : strings) {
+    std::string value = capability(name);
+    if (!value.empty() || (s.*field).empty()) s.*field = std::move(value);  // cr and ind keep their defaults
+  }
   int colours = ::tigetnum(const_cast<char*>("colors"));
   s.colours = colours > 0 ? colours : 0;
   s.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
@@ -276,7 +274,8 @@ TerminalStrings terminalStrings() {
     s.clearScreen = capability("home") + capability("ed");
   // A terminal that wraps as soon as the last column is written has its
   // auto margins turned off while the viewer shows its screen, where it can.
-  if (s.autoMargins && !s.eatNewline && !capability("rmam").empty() && !capability("smam").empty()) s.autoMargins = false;
+  if (s.autoMargins && !s.eatNewline && !capability("rmam").empty() && !capability("smam").empty())
+    s.autoMargins = false;
   return s;
 }
 
