@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -172,9 +173,15 @@ class TtySource : public InputSource {
  public:
   TtySource(int fd, const KeyTable& table, int escapeDelayMs) : fd_(fd), table_(table), delay_(escapeDelayMs) {}
 
+  // A key begins: its first item may wait for a signal too; the rest of it
+  // does not (a resize between the two halves of a sequence must not turn
+  // its ESC into the Esc key).
+  void beginKey() { reads_ = 0; }
+
   InputItem next(int timeoutMs, bool rawByte) override {
     InputItem item;
-    if (held_.empty() && !fill(timeoutMs)) return item;
+    const bool first = reads_++ == 0;
+    if (held_.empty() && !(first ? fill(timeoutMs) : fillMore(timeoutMs))) return item;
     item.kind = InputItem::Kind::Char;
     auto b = static_cast<unsigned char>(held_[0]);
     if (rawByte) {
@@ -187,7 +194,7 @@ class TtySource : public InputSource {
       KeyTable::Match m = table_.match(held_);
       while (m.longerPossible && held_.size() < 64) {
         double left = deadline - monotonicMs();
-        if (left <= 0 || !fill(static_cast<int>(left) + 1)) break;
+        if (left <= 0 || !fillMore(static_cast<int>(left) + 1)) break;
         m = table_.match(held_);
       }
       if (m.code) {
@@ -200,7 +207,7 @@ class TtySource : public InputSource {
     std::size_t length = 1;
     bool complete = true;
     item.value = decodeUtf8(held_, &length, &complete);
-    if (!complete && fill(kSequenceTimeoutMs)) item.value = decodeUtf8(held_, &length, &complete);
+    if (!complete && fillMore(kSequenceTimeoutMs)) item.value = decodeUtf8(held_, &length, &complete);
     held_.erase(0, length);
     return item;
   }
@@ -210,8 +217,22 @@ class TtySource : public InputSource {
 
  private:
   // Reads what has arrived, waiting up to `timeoutMs` for the first byte.
-  bool fill(int timeoutMs) {
-    if (waitReadable(fd_, timeoutMs) <= 0) return false;
+  bool fill(int timeoutMs) { return waitReadable(fd_, timeoutMs) > 0 && readSome(); }
+
+  // The rest of something begun: waits out `timeoutMs` whatever signal
+  // comes meanwhile; its flag waits for the next look.
+  bool fillMore(int timeoutMs) {
+    const double deadline = monotonicMs() + timeoutMs;
+    while (true) {
+      pollfd p{fd_, POLLIN, 0};
+      const double left = deadline - monotonicMs();
+      int r = ::poll(&p, 1, left <= 0 ? 0 : static_cast<int>(left) + 1);
+      if (r > 0) return readSome();
+      if (r == 0 || errno != EINTR || left <= 0) return false;
+    }
+  }
+
+  bool readSome() {
     char buffer[512];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n <= 0) return false;
@@ -223,6 +244,7 @@ class TtySource : public InputSource {
   const KeyTable& table_;
   int delay_;
   std::string held_;
+  int reads_ = 0;  // items read since the key began
 };
 
 // Bytes read in plain mode, as decoder items (the fixed sequence table
@@ -528,6 +550,7 @@ void TtyTerminal::stopForJobControl() {
 }
 
 TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
+  screen_->source->beginKey();
   DecodedInput in = decoder_.next(*screen_->source, timeoutMs);
   switch (in.kind) {
     case DecodedInput::Kind::Nothing:

@@ -227,7 +227,24 @@ scrolled_screen_matches_a_fresh_one() {
   leave "$n"
 }
 
+# A resize between the two halves of a key's sequence: the key still
+# arrives whole, and its ESC never ends the viewer as the Esc key would.
+resize_inside_a_key() {
+  local n=$1 pid
+  start_viewer "$n" env ESCDELAY=1000 "$DOLV" || return 1
+  pid=$(pgrep -P "$(e2e_format "$n" '#{pane_pid}')" -f "^$DOLV\$") || return 1
+  e2e_send_hex "$n" 1b
+  # Nothing on the screen tells that the ESC was read: give it the time,
+  # well inside the escape delay of one second.
+  sleep 0.2
+  kill -s WINCH "$pid" || return 1
+  e2e_send_hex "$n" 5b 42
+  e2e_wait_for "$n" "Line     2:" || return 1
+  leave "$n"
+}
+
 e2e_case first_screen_and_scrolling first_screen_and_scrolling
+e2e_case resize_inside_a_key resize_inside_a_key
 e2e_case scrolled_screen_matches_a_fresh_one scrolled_screen_matches_a_fresh_one
 e2e_case search_and_help search_and_help
 e2e_case copy_and_print copy_and_print
