@@ -325,12 +325,13 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
 }
 
 KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) {
-  for (const auto& k : terminfo)
-    if (k.bytes.size() >= 2 && k.bytes[0] == '\x1b') owned_.push_back(k.bytes);
-  entries_.reserve(owned_.size() + keySequences().size());
-  std::size_t next = 0;
-  for (const auto& k : terminfo)
-    if (k.bytes.size() >= 2 && k.bytes[0] == '\x1b') entries_.push_back({owned_[next++], k.code});
+  owned_.reserve(terminfo.size());  // no reallocation: the entries point into it
+  entries_.reserve(terminfo.size() + keySequences().size());
+  for (const auto& k : terminfo) {
+    if (k.bytes.size() < 2 || k.bytes[0] != '\x1b') continue;
+    owned_.push_back(k.bytes);
+    entries_.push_back({owned_.back(), k.code});
+  }
   for (const auto& k : keySequences()) entries_.push_back({k.bytes, k.code});
   // Sorted by bytes; of equal sequences the one added last (the fixed
   // table's) stays.

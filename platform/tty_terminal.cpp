@@ -479,18 +479,20 @@ void TtyTerminal::draw() {
 void TtyTerminal::appendFrame(std::string& out) {
   const int lines = lines_;
   const int shown = std::min(lines, imageRows_);
-  // The frame in terminal rows: a short terminal keeps the model's last row
-  // (the status row) on its own last row.
-  Cell frame[kMaxScreenRows * kScreenColumns];
-  for (int t = 0; t < shown; ++t) {
-    int m = (lines < imageRows_ && t == lines - 1) ? imageRows_ - 1 : t;
-    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(m) * kScreenColumns, kScreenColumns,
-                frame + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+  // The frame in terminal rows: the model's own, except that a short
+  // terminal keeps the model's last row (the status row) on its own last row.
+  const Cell* cells = cells_.data();
+  Cell cut[kMaxScreenRows * kScreenColumns];
+  if (lines < imageRows_) {
+    const auto statusRow = cells_.begin() + static_cast<std::ptrdiff_t>(imageRows_ - 1) * kScreenColumns;
+    std::copy_n(cells_.begin(), (lines - 1) * kScreenColumns, cut);
+    std::copy_n(statusRow, kScreenColumns, cut + static_cast<std::ptrdiff_t>(lines - 1) * kScreenColumns);
+    cells = cut;
   }
   FrameWriter::Frame f;
   f.lines = lines;
   f.columns = columns_;
-  f.cells = frame;
+  f.cells = cells;
   f.shown = shown;
   f.textTop = 1;
   f.textBottom = std::min(imageRows_, lines) - 2;

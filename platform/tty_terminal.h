@@ -78,6 +78,7 @@ class TtyTerminal : public Terminal {
   void plainReadAvailable();
   int plainTty();
   struct winsize plainSize();
+  bool loadDescription(const char* term);
 
   bool utf8_ = false;
   bool fullScreen_ = false;
@@ -98,7 +99,6 @@ class TtyTerminal : public Terminal {
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
-  bool loadDescription(const char* term);
   int described_ = 0;  // terminfo of $TERM: 1 loaded, -1 unknown, 0 not yet asked
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
