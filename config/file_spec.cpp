@@ -118,12 +118,7 @@ std::vector<DirectoryEntry> caseBlindCandidates(FileSystem& fs, const std::strin
   constexpr std::size_t kMostSpellings = 256;
   if (large) {
     std::vector<std::string> spellings = namesFoldingTo(foldCase(name), kMostSpellings);
-    if (!spellings.empty()) {
-      std::vector<DirectoryEntry> entries;
-      for (const auto& n : spellings)
-        if (auto e = fs.entryNamed(directory, n)) entries.push_back(std::move(*e));
-      return entries;
-    }
+    if (!spellings.empty()) return fs.entriesNamed(directory, spellings);
   }
   return fs.listDirectory(directory, name.size());
 }

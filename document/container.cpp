@@ -46,7 +46,6 @@ struct DocumentHeader {
   std::int32_t longestLine = 0;
   std::string terminator;
   std::int32_t textStart = 0;
-  std::unique_ptr<std::int32_t[]> entries;  // E[0..n] in host byte order, checked
 };
 
 // The first fault of the index E[0..n], entry by entry; nothing when there is none.
@@ -112,21 +111,23 @@ bool indexIsSound(const std::int32_t* entries, int n, std::int32_t textStart, st
   return std::int64_t{entries[n]} - entries[0] - std::int64_t{n} * L <= static_cast<std::int64_t>(size);
 }
 
-// lineIndex[0..n] = textStart + E[k] for a sound index, the rest 0.
-void putPositions(const std::int32_t* entries, int n, std::int32_t textStart, std::vector<std::int32_t>& lineIndex) {
-  lineIndex.resize(kMaxLines + 1);
-  std::int32_t* out = lineIndex.data();
+// The sound index E[0..n] in `entries` (room for kMaxLines + 1) becomes the
+// line positions in place: textStart + E[k], the rest 0.
+void putPositions(std::int32_t* entries, int n, std::int32_t textStart) {
   const auto start = static_cast<std::uint32_t>(textStart);
   int k = 0;
   for (; k + kLanes - 1 <= n; k += kLanes) {
     const Lanes positions = loadLanes(entries + k) + start;
-    std::memcpy(out + k, &positions, sizeof positions);
+    std::memcpy(entries + k, &positions, sizeof positions);
   }
-  for (; k <= n; ++k) out[k] = textStart + entries[k];
-  std::fill(out + n + 1, out + kMaxLines + 1, 0);
+  for (; k <= n; ++k) entries[k] = textStart + entries[k];
+  std::fill(entries + n + 1, entries + kMaxLines + 1, 0);
 }
 
-Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length) {
+// The header of the document block, with its index E[0..n] read into
+// `entries` (room for kMaxLines + 1) in host byte order and checked.
+Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
+                                         std::int32_t* entries) {
   const std::uint64_t size = file.size();
   if (length < layout::kDocumentHeaderBytes) return damaged("block 3 is shorter than the document header");
   char head[layout::kDocumentHeaderBytes];
@@ -149,17 +150,15 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
   h.textStart = static_cast<std::int32_t>(textStart);
 
-  // One read straight into the entries, left uninitialised until then.
-  h.entries.reset(new std::int32_t[n + 1]);
-  auto read = readInto(file, blockOffset + layout::kDocumentHeaderBytes, reinterpret_cast<char*>(h.entries.get()),
-                       indexBytes);
+  // One read straight into the entries.
+  auto read = readInto(file, blockOffset + layout::kDocumentHeaderBytes, reinterpret_cast<char*>(entries), indexBytes);
   if (!read.ok()) return fail(read.error());
   if constexpr (std::endian::native != std::endian::little) {
-    for (int k = 0; k <= n; ++k) h.entries[k] = layout::getI32(&h.entries[k]);
+    for (int k = 0; k <= n; ++k) entries[k] = layout::getI32(&entries[k]);
   }
   const auto L = static_cast<std::int32_t>(h.terminator.size());
-  if (!indexIsSound(h.entries.get(), n, h.textStart, L, size)) {
-    if (auto fault = findIndexFault(h.entries.get(), n, h.textStart, L, size)) return *fault;
+  if (!indexIsSound(entries, n, h.textStart, L, size)) {
+    if (auto fault = findIndexFault(entries, n, h.textStart, L, size)) return *fault;
   }
   return h;
 }
@@ -222,15 +221,21 @@ Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Docu
 
   auto documentLength = blockLength(*file, offset, layout::kDocumentBlock);
   if (!documentLength.ok()) return fail(documentLength.error());
-  auto header = readDocumentBlock(*file, offset, *documentLength);
-  if (!header.ok()) return fail(header.error());
+  // The index is read into the line index itself and turned into positions
+  // there: no second copy of 64 KB to allocate and fill at every start.
+  doc.lineIndex.resize(kMaxLines + 1);
+  auto header = readDocumentBlock(*file, offset, *documentLength, doc.lineIndex.data());
+  if (!header.ok()) {
+    std::fill(doc.lineIndex.begin(), doc.lineIndex.end(), 0);
+    return fail(header.error());
+  }
 
   doc.lineCount = header->lineCount;
   doc.longestLine = header->longestLine;
   doc.terminator = header->terminator;
   doc.terminatorLength = static_cast<std::int16_t>(header->terminator.size());
   doc.textStart = header->textStart;
-  putPositions(header->entries.get(), header->lineCount, header->textStart, doc.lineIndex);
+  putPositions(doc.lineIndex.data(), header->lineCount, header->textStart);
   doc.textWindow.clear();
   doc.windowStart = 0;
   doc.programFile = std::move(file);

@@ -9,6 +9,7 @@
 // file could hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,8 @@ Outcome readVariant(const std::string& name, const std::string& bytes) {
       }
     EXPECT_FALSE(doc.programFile) << name;
     EXPECT_EQ(doc.lineCount, 0) << name;
+    // The index is read in place: a refused one leaves no entry behind.
+    EXPECT_EQ(std::count(doc.lineIndex.begin(), doc.lineIndex.end(), 0), kMaxLines + 1) << name;
   } else {
     outcome.accepted = true;
     outcome.imageEnd = result->imageEnd;

@@ -104,6 +104,15 @@ class FileSystem {
       if (e.name == name) return e;
     return std::nullopt;
   }
+  // The entries of a directory that have one of `names`, in the order of
+  // `names`: entryNamed for each, asked together (a real disk opens the
+  // directory once and asks relative to it).
+  virtual std::vector<DirectoryEntry> entriesNamed(const std::string& directory, const std::vector<std::string>& names) {
+    std::vector<DirectoryEntry> found;
+    for (const auto& n : names)
+      if (auto e = entryNamed(directory, n)) found.push_back(std::move(*e));
+    return found;
+  }
   // What a search of a directory needs to know, from one look: whether it
   // is one; a key that two names of it share (through symbolic links, "."
   // and "..") and no other directory has; whether it is large, so that

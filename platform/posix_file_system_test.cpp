@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,45 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefusedAsCpWould) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(get("ro.txt"), "old");
   EXPECT_EQ(names(), std::vector<std::string>{"ro.txt"});
+}
+
+// Directory reads straight from the kernel: every entry once, "." and ".."
+// left out, kinds from the records, names of one length picked out; and the
+// names asked for one by one or together give the same entries.
+TEST_F(PosixFileSystemTest, ListsDirectoriesAndFindsEntriesByName) {
+  put("DOLV.INI", "x");
+  put("dolv.ini", "y");
+  put("a.txt", "z");
+  fs::create_directory(path("Sub"));
+  fs::create_symlink("Sub", path("link"));
+  // More records than one read of the kernel's returns.
+  fs::create_directory(path("many"));
+  for (int i = 0; i < 1500; ++i) std::ofstream(path("many/entry-with-a-longish-name-" + std::to_string(i)));
+
+  auto listed = [](std::vector<DirectoryEntry> entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isLink ? "@" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(listed(files_.listDirectory(dir_)),
+            (std::vector<std::string>{"DOLV.INI", "Sub/", "a.txt", "dolv.ini", "link@", "many/"}));
+  EXPECT_EQ(listed(files_.listDirectory(dir_, 8)), (std::vector<std::string>{"DOLV.INI", "dolv.ini"}));
+  EXPECT_EQ(listed(files_.listDirectory(dir_, 2)), std::vector<std::string>{});
+  EXPECT_EQ(files_.listDirectory(path("many")).size(), 1500u);
+  EXPECT_TRUE(files_.listDirectory(path("absent")).empty());
+
+  const std::vector<std::string> names{"dolv.ini", "Dolv.ini", "Sub", "link", ".", "..", "Sub/../a.txt",
+                                       std::string("a.txt\0x", 7), "", "DOLV.INI"};
+  std::vector<std::string> oneByOne;
+  for (const auto& n : names)
+    if (auto e = files_.entryNamed(dir_, n)) oneByOne.push_back(e->name + (e->isDirectory ? "/" : "") + (e->isLink ? "@" : ""));
+  EXPECT_EQ(oneByOne, (std::vector<std::string>{"dolv.ini", "Sub/", "link@", "DOLV.INI"}));
+  std::vector<std::string> together;
+  for (const auto& e : files_.entriesNamed(dir_, names))
+    together.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isLink ? "@" : ""));
+  EXPECT_EQ(together, oneByOne);
+  EXPECT_TRUE(files_.entriesNamed(path("absent"), names).empty());
 }
 
 TEST_F(PosixFileSystemTest, ReadsBytesAndLines) {

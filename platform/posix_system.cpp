@@ -147,12 +147,14 @@ std::string PosixSystem::environmentValue(const std::string& name) {
 
 bool PosixSystem::environmentHas(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
 
+// Asked once and kept: the set-up and the document reader both want it.
 std::string PosixSystem::ownProgramPath() {
+  if (!programPath_.empty()) return programPath_;
   std::string buffer(256, '\0');
   while (true) {
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return argv0_;
-    if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(n));
+    if (n < 0) return programPath_ = argv0_;
+    if (static_cast<std::size_t>(n) < buffer.size()) return programPath_ = buffer.substr(0, static_cast<std::size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
 }

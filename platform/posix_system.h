@@ -29,6 +29,7 @@ class PosixSystem : public System {
 
  private:
   std::string argv0_;
+  std::string programPath_;  // the program's own path, once asked
   std::vector<std::string> arguments_;
 };
 

@@ -3,7 +3,6 @@
 #include <term.h>
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +80,26 @@ void restoreOnTerminate() {
 }
 
 // Installs handlers for a set of signals and puts the old ones back later.
+// Every signal held back for the life of the object, then the mask as it was.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Our handlers, and the actions they replaced put back at the end. Install
+// while a HeldSignals is alive: a signal the parent told us to ignore (nohup,
+// a background job) gets its old action back at once, and a signal held back
+// meanwhile is then discarded, never seen by our handler.
 class SignalSet {
  public:
   template <std::size_t N>
@@ -90,13 +108,15 @@ class SignalSet {
   }
   void install(int signal, void (*handler)(int)) {
     struct sigaction action {}, old {};
-    ::sigaction(signal, nullptr, &old);
-    // A signal the parent told us to ignore (nohup, a background job) stays ignored.
-    if (old.sa_handler == SIG_IGN && handler != onFatal) return;
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look at the flags
-    ::sigaction(signal, &action, &old);
+    if (::sigaction(signal, &action, &old) != 0) return;
+    // One system call for the usual case; an ignored signal stays ignored.
+    if (old.sa_handler == SIG_IGN && handler != onFatal) {
+      ::sigaction(signal, &old, nullptr);
+      return;
+    }
     saved_.push_back({signal, old});
   }
   void restore() {
@@ -311,10 +331,31 @@ struct TtyTerminal::Screen {
   std::unique_ptr<TtySource> source;
 };
 
+bool localeNamesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* candidate : {lcAll, lcCtype, lang}) {
+    if (candidate && *candidate) {
+      name = candidate;
+      break;
+    }
+  }
+  if (!name) return false;
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return false;
+  std::string codeset;
+  // Letters and digits only, in lower case, as the C library compares them.
+  for (const char* p = dot + 1; *p && *p != '@'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 'A' && c <= 'Z') codeset += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) codeset += static_cast<char>(c);
+  }
+  return codeset == "utf8";
+}
+
 TtyTerminal::TtyTerminal() {
-  // Only the character type: number formatting elsewhere stays in the C locale.
-  std::setlocale(LC_CTYPE, "");
-  utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  // The locale's name is all the terminal needs: loading the locale itself
+  // (its tables and aliases) would cost the start a tenth of a millisecond.
+  utf8_ = localeNamesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   static bool hooksInstalled = false;
   if (!hooksInstalled) {
     hooksInstalled = true;
@@ -386,13 +427,16 @@ Result<void> TtyTerminal::enterFullScreen() {
   gStopRequested = 0;
   gContinued = 0;
   gResized = 0;
-  s->signals.install(kQuitSignals, onQuit);
-  s->signals.install(SIGTSTP, onStop);
-  s->signals.install(SIGCONT, onContinue);
-  s->signals.install(SIGWINCH, onResize);
-  gEmergencyFd = s->fd;
-  gEmergencyModes = s->userModes;
-  s->signals.install(kFatalSignals, onFatal);
+  {
+    HeldSignals held;
+    s->signals.install(kQuitSignals, onQuit);
+    s->signals.install(SIGTSTP, onStop);
+    s->signals.install(SIGCONT, onContinue);
+    s->signals.install(SIGWINCH, onResize);
+    gEmergencyFd = s->fd;
+    gEmergencyModes = s->userModes;
+    s->signals.install(kFatalSignals, onFatal);
+  }
 
   screen_ = std::move(s);
   fullScreen_ = true;
@@ -719,8 +763,11 @@ bool TtyTerminal::plainWait(int timeoutMs) {
   SignalSet signals;
   gQuitSignal = 0;
   gStopRequested = 0;
-  signals.install(kQuitSignals, onQuit);
-  signals.install(SIGTSTP, onStop);
+  {
+    HeldSignals held;
+    signals.install(kQuitSignals, onQuit);
+    signals.install(SIGTSTP, onStop);
+  }
   ::tcsetattr(fd, TCSANOW, &raw);
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   while (keys_.empty()) {

@@ -34,6 +34,13 @@
 
 namespace dolv {
 
+// Whether the locale that LC_ALL, LC_CTYPE and LANG name (the first of them
+// set and not empty, as for the character type) is a UTF-8 one: its codeset,
+// after the '.' and before any '@', reads UTF-8 or utf8 in any letter case.
+// The terminal is taken to speak what the locale says, whether or not the
+// locale's own data is installed.
+bool localeNamesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
 class TtyTerminal : public Terminal {
  public:
   TtyTerminal();
