@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -19,14 +20,14 @@ constexpr KeyForms kUp{72, 72, 152, 141}, kDown{80, 80, 160, 145}, kRight{77, 77
     kLeft{75, 75, 155, 115}, kHome{71, 71, 151, 119}, kEnd{79, 79, 159, 117}, kIns{82, 82, 162, 146},
     kDel{83, 83, 163, 147}, kPgUp{73, 73, 153, 132}, kPgDn{81, 81, 161, 118};
 
-KeyForms functionKey(int n) {  // F1..F12
+constexpr KeyForms functionKey(int n) {  // F1..F12
   if (n == 11) return {133, 135, 139, 137};
   if (n == 12) return {134, 136, 140, 138};
   return {58 + n, 83 + n, 103 + n, 93 + n};
 }
 
 // The final letter of ESC [ 1 ; m X and ESC O X forms.
-std::optional<KeyForms> letterKey(char c) {
+constexpr std::optional<KeyForms> letterKey(char c) {
   switch (c) {
     case 'A': return kUp;
     case 'B': return kDown;
@@ -43,7 +44,7 @@ std::optional<KeyForms> letterKey(char c) {
 }
 
 // The number of ESC [ n ~ forms.
-std::optional<KeyForms> tildeKey(int n) {
+constexpr std::optional<KeyForms> tildeKey(int n) {
   switch (n) {
     case 1: case 7: return kHome;
     case 2: return kIns;
@@ -60,7 +61,7 @@ std::optional<KeyForms> tildeKey(int n) {
 }
 
 // The xterm modifier parameter: 2 Shift, 3 Alt, 4 Shift-Alt, 5 Ctrl, 6 Shift-Ctrl.
-int modified(const KeyForms& k, int m) {
+constexpr int modified(const KeyForms& k, int m) {
   switch (m) {
     case 2: return k.shift;
     case 3: case 4: return k.alt;
@@ -68,49 +69,123 @@ int modified(const KeyForms& k, int m) {
   }
 }
 
-int ext(int scan) { return kExtendedKeyBase + scan; }
+constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
 
-std::vector<KeySequence> buildSequences() {
-  std::vector<KeySequence> t;
-  auto add = [&](std::string bytes, int code) { t.push_back({std::move(bytes), code}); };
-  const std::string esc = "\x1b";
-  for (char c : std::string("ABCDHFPQRS")) {
+// One fixed sequence while it is spelled: ESC, then what is appended.
+struct Spelling {
+  char bytes[8] = {'\x1b'};
+  std::size_t length = 1;
+  int code = 0;
+
+  constexpr Spelling& operator<<(char c) {
+    bytes[length++] = c;  // past the end: the table fails to compile
+    return *this;
+  }
+  constexpr Spelling& operator<<(const char* s) {
+    while (*s) *this << *s++;
+    return *this;
+  }
+  constexpr Spelling& operator<<(int n) {  // a parameter in decimal, 0..99
+    if (n >= 10) *this << static_cast<char>('0' + n / 10);
+    return *this << static_cast<char>('0' + n % 10);
+  }
+  constexpr std::string_view view() const { return {bytes, length}; }
+};
+
+constexpr Spelling esc() { return {}; }
+
+// Hands every fixed sequence and its code to `add`.
+template <class Add>
+constexpr void spellSequences(Add add) {
+  constexpr int kModifiers[] = {2, 3, 4, 5, 6};
+  for (char c : std::string_view("ABCDHFPQRS")) {
     KeyForms k = *letterKey(c);
-    add(esc + "O" + c, ext(k.plain));
-    if (c < 'P') add(esc + "[" + c, ext(k.plain));
-    for (int m : {2, 3, 4, 5, 6}) {
-      add(esc + "[1;" + std::to_string(m) + c, ext(modified(k, m)));
-      add(esc + "O" + std::to_string(m) + c, ext(modified(k, m)));
+    add(esc() << 'O' << c, ext(k.plain));
+    if (c < 'P') add(esc() << '[' << c, ext(k.plain));
+    for (int m : kModifiers) {
+      add(esc() << "[1;" << m << c, ext(modified(k, m)));
+      add(esc() << 'O' << m << c, ext(modified(k, m)));
     }
   }
   for (int n = 1; n <= 24; ++n) {
     auto k = tildeKey(n);
     if (!k) continue;
-    add(esc + "[" + std::to_string(n) + "~", ext(k->plain));
-    for (int m : {2, 3, 4, 5, 6}) add(esc + "[" + std::to_string(n) + ";" + std::to_string(m) + "~", ext(modified(*k, m)));
+    add(esc() << '[' << n << '~', ext(k->plain));
+    for (int m : kModifiers) add(esc() << '[' << n << ';' << m << '~', ext(modified(*k, m)));
   }
-  for (int i = 0; i < 5; ++i) add(esc + "[[" + static_cast<char>('A' + i), ext(59 + i));  // linux console F1-F5
-  add(esc + "[Z", ext(15));
+  for (int i = 0; i < 5; ++i) add(esc() << "[[" << static_cast<char>('A' + i), ext(59 + i));  // linux console F1-F5
+  add(esc() << "[Z", ext(15));
   // rxvt's Ctrl and Shift forms.
-  add(esc + "Oa", ext(kUp.ctrl));
-  add(esc + "Ob", ext(kDown.ctrl));
-  add(esc + "Oc", ext(kRight.ctrl));
-  add(esc + "Od", ext(kLeft.ctrl));
-  add(esc + "[a", ext(kUp.plain));
-  add(esc + "[b", ext(kDown.plain));
-  add(esc + "[c", ext(kRight.plain));
-  add(esc + "[d", ext(kLeft.plain));
-  add(esc + "[2^", ext(kIns.ctrl));
-  add(esc + "[3^", ext(kDel.ctrl));
-  add(esc + "[5^", ext(kPgUp.ctrl));
-  add(esc + "[6^", ext(kPgDn.ctrl));
-  add(esc + "[7^", ext(kHome.ctrl));
-  add(esc + "[8^", ext(kEnd.ctrl));
-  add(esc + "OM", kEnterCode);  // keypad Enter
-  add(esc + "[<", kMouseSgrCode);
-  add(esc + "[M", kMouseX10Code);
-  return t;
+  add(esc() << "Oa", ext(kUp.ctrl));
+  add(esc() << "Ob", ext(kDown.ctrl));
+  add(esc() << "Oc", ext(kRight.ctrl));
+  add(esc() << "Od", ext(kLeft.ctrl));
+  add(esc() << "[a", ext(kUp.plain));
+  add(esc() << "[b", ext(kDown.plain));
+  add(esc() << "[c", ext(kRight.plain));
+  add(esc() << "[d", ext(kLeft.plain));
+  add(esc() << "[2^", ext(kIns.ctrl));
+  add(esc() << "[3^", ext(kDel.ctrl));
+  add(esc() << "[5^", ext(kPgUp.ctrl));
+  add(esc() << "[6^", ext(kPgDn.ctrl));
+  add(esc() << "[7^", ext(kHome.ctrl));
+  add(esc() << "[8^", ext(kEnd.ctrl));
+  add(esc() << "OM", kEnterCode);  // keypad Enter
+  add(esc() << "[<", kMouseSgrCode);
+  add(esc() << "[M", kMouseX10Code);
 }
+
+constexpr std::size_t kSequenceCount = [] {
+  std::size_t n = 0;
+  spellSequences([&](const Spelling&, int) { ++n; });
+  return n;
+}();
+
+// The spelled sequences, sorted by bytes.
+constexpr auto kSpelled = [] {
+  std::array<Spelling, kSequenceCount> t{};
+  std::size_t i = 0;
+  spellSequences([&](Spelling s, int code) {
+    s.code = code;
+    t[i++] = s;
+  });
+  std::sort(t.begin(), t.end(), [](const Spelling& a, const Spelling& b) { return a.view() < b.view(); });
+  return t;
+}();
+
+// The fixed table: views of kSpelled.
+constexpr auto kFixed = [] {
+  std::array<KeyEntry, kSequenceCount> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kSpelled[i].view(), kSpelled[i].code};
+  return t;
+}();
+
+constexpr std::size_t kFixedLongest = [] {
+  std::size_t n = 0;
+  for (const auto& e : kFixed) n = std::max(n, e.bytes.size());
+  return n;
+}();
+
+// Each sequence once, in the order match() searches, and each an ESC and at
+// least one byte more.
+constexpr bool wellFormed(std::span<const KeyEntry> t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].bytes.size() < 2 || t[i].bytes[0] != '\x1b') return false;
+    if (i > 0 && !(t[i - 1].bytes < t[i].bytes)) return false;
+  }
+  return true;
+}
+static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once");
+
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kf1", ext(59)},  {"kf2", ext(60)},  {"kf3", ext(61)},  {"kf4", ext(62)},  {"kf5", ext(63)},
+    {"kf6", ext(64)},  {"kf7", ext(65)},  {"kf8", ext(66)},  {"kf9", ext(67)},  {"kf10", ext(68)},
+    {"kf11", ext(133)}, {"kf12", ext(134)}, {"kf49", ext(104)}, {"khome", ext(71)}, {"kend", ext(79)},
+    {"kpp", ext(73)},  {"knp", ext(81)},  {"kcuu1", ext(72)}, {"kcud1", ext(80)}, {"kcub1", ext(75)},
+    {"kcuf1", ext(77)}, {"kich1", ext(82)}, {"kdch1", ext(83)}, {"kcbt", ext(15)}, {"kLFT5", ext(115)},
+    {"kRIT5", ext(116)}, {"kNXT5", ext(118)}, {"kPRV5", ext(132)}, {"kHOM5", ext(119)},
+    {"kEND5", ext(117)}, {"kUP5", ext(141)}, {"kDN5", ext(145)}, {"kent", kEnterCode},
+};
 
 int altLetter(std::uint32_t c) {
   static const char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
@@ -157,23 +232,9 @@ DecodedInput of(DecodedInput::Kind kind) {
 
 }  // namespace
 
-const std::vector<KeySequence>& keySequences() {
-  static const std::vector<KeySequence> table = buildSequences();
-  return table;
-}
+std::span<const KeyEntry> keySequences() { return kFixed; }
 
-const std::vector<TerminfoKey>& terminfoKeys() {
-  static const std::vector<TerminfoKey> table = {
-      {"kf1", ext(59)},  {"kf2", ext(60)},  {"kf3", ext(61)},  {"kf4", ext(62)},  {"kf5", ext(63)},
-      {"kf6", ext(64)},  {"kf7", ext(65)},  {"kf8", ext(66)},  {"kf9", ext(67)},  {"kf10", ext(68)},
-      {"kf11", ext(133)}, {"kf12", ext(134)}, {"kf49", ext(104)}, {"khome", ext(71)}, {"kend", ext(79)},
-      {"kpp", ext(73)},  {"knp", ext(81)},  {"kcuu1", ext(72)}, {"kcud1", ext(80)}, {"kcub1", ext(75)},
-      {"kcuf1", ext(77)}, {"kich1", ext(82)}, {"kdch1", ext(83)}, {"kcbt", ext(15)}, {"kLFT5", ext(115)},
-      {"kRIT5", ext(116)}, {"kNXT5", ext(118)}, {"kPRV5", ext(132)}, {"kHOM5", ext(119)},
-      {"kEND5", ext(117)}, {"kUP5", ext(141)}, {"kDN5", ext(145)}, {"kent", kEnterCode},
-  };
-  return table;
-}
+std::span<const TerminfoKey> terminfoKeys() { return kTerminfoKeys; }
 
 int altScanCode(int scan) {
   if (scan >= 59 && scan <= 68) return scan + 45;
@@ -324,25 +385,42 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
   return of(DecodedInput::Kind::Dropped);
 }
 
-KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) {
-  owned_.reserve(terminfo.size());  // no reallocation: the entries point into it
-  entries_.reserve(terminfo.size() + keySequences().size());
+KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : entries_(kFixed), longest_(kFixedLongest) {
+  auto less = [](const Entry& e, std::string_view b) { return e.bytes < b; };
+  auto fixedHas = [&](std::string_view b) {
+    auto it = std::lower_bound(kFixed.begin(), kFixed.end(), b, less);
+    return it != kFixed.end() && it->bytes == b;
+  };
+  // The terminal's strings the fixed table lacks; where the fixed table has
+  // the same bytes its meaning holds.
+  std::vector<const KeySequence*> added;
   for (const auto& k : terminfo) {
-    if (k.bytes.size() < 2 || k.bytes[0] != '\x1b') continue;
-    owned_.push_back(k.bytes);
-    entries_.push_back({owned_.back(), k.code});
+    if (k.bytes.size() < 2 || k.bytes[0] != '\x1b' || fixedHas(k.bytes)) continue;
+    if (added.empty()) added.reserve(terminfo.size());
+    added.push_back(&k);
   }
-  for (const auto& k : keySequences()) entries_.push_back({k.bytes, k.code});
-  // Sorted by bytes; of equal sequences the one added last (the fixed
-  // table's) stays.
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+  if (added.empty()) return;
+  // Sorted by bytes; of equal strings the one given last stays.
+  std::stable_sort(added.begin(), added.end(),
+                   [](const KeySequence* a, const KeySequence* b) { return a->bytes < b->bytes; });
   std::size_t kept = 0;
-  for (const auto& e : entries_) {
-    if (kept > 0 && entries_[kept - 1].bytes == e.bytes) entries_[kept - 1] = e;
-    else entries_[kept++] = e;
+  for (const KeySequence* k : added) {
+    if (kept > 0 && added[kept - 1]->bytes == k->bytes) added[kept - 1] = k;
+    else added[kept++] = k;
   }
-  entries_.resize(kept);
-  for (const auto& e : entries_) longest_ = std::max(longest_, e.bytes.size());
+  added.resize(kept);
+
+  owned_.reserve(kept);  // no reallocation: the entries point into it
+  merged_.reserve(kFixed.size() + kept);
+  auto fixed = kFixed.begin();
+  for (const KeySequence* k : added) {
+    for (; fixed != kFixed.end() && fixed->bytes < k->bytes; ++fixed) merged_.push_back(*fixed);
+    owned_.push_back(k->bytes);
+    merged_.push_back({owned_.back(), k->code});
+    longest_ = std::max(longest_, k->bytes.size());
+  }
+  merged_.insert(merged_.end(), fixed, kFixed.end());
+  entries_ = merged_;
 }
 
 KeyTable::Match KeyTable::match(std::string_view bytes) const {

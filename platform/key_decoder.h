@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,21 +31,29 @@ inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report 
 inline constexpr int kBackspaceCode = kPlainKeyBase + 8;
 inline constexpr int kEnterCode = kPlainKeyBase + 13;
 
+// A sequence the terminal sends and its code.
 struct KeySequence {
   std::string bytes;
   int code = 0;
 };
 
+// A sequence of a key table: its bytes live in the table's own storage.
+struct KeyEntry {
+  std::string_view bytes;
+  int code = 0;
+};
+
 // The fixed xterm, rxvt and linux sequences, the xterm modifier forms and the
-// two mouse report prefixes. Registered after terminfo's keys, so they win.
-const std::vector<KeySequence>& keySequences();
+// two mouse report prefixes, sorted by bytes, each once. Made when the
+// program is compiled; they win over terminfo's keys.
+std::span<const KeyEntry> keySequences();
 
 struct TerminfoKey {
   const char* capability;
   int code;
 };
 // The terminfo key capabilities of $TERM worth registering, with their codes.
-const std::vector<TerminfoKey>& terminfoKeys();
+std::span<const TerminfoKey> terminfoKeys();
 
 struct InputItem {
   enum class Kind { None, Char, Code };
@@ -103,13 +112,15 @@ int altScanCode(int scan);
 // Up key, a notch down the Down key.
 std::string wheelKey(const MouseReport& report);
 
-// The sequences a terminal's keys send, each with its code: the terminfo
-// strings of the terminal first, then keySequences(), which win where both
-// give the same bytes.
+// The sequences a terminal's keys send, each with its code: keySequences()
+// and the terminal's own strings, where keySequences() wins when both give
+// the same bytes. Without strings of its own the table is keySequences()
+// itself; otherwise the few new strings are merged into a copy of its
+// entries (the bytes stay where they are).
 class KeyTable {
  public:
   explicit KeyTable(const std::vector<KeySequence>& terminfo = {});
-  KeyTable(const KeyTable&) = delete;  // entries point into the table itself
+  KeyTable(const KeyTable&) = delete;  // entries may point into the table itself
   KeyTable& operator=(const KeyTable&) = delete;
   struct Match {
     int code = 0;                 // the longest sequence at the start, 0: none
@@ -119,12 +130,10 @@ class KeyTable {
   Match match(std::string_view bytes) const;
 
  private:
-  struct Entry {
-    std::string_view bytes;  // into owned_ or keySequences()
-    int code;
-  };
-  std::vector<std::string> owned_;  // the terminal's own strings
-  std::vector<Entry> entries_;      // sorted by bytes, each once
+  using Entry = KeyEntry;
+  std::vector<std::string> owned_;    // the terminal's strings keySequences() lacks
+  std::vector<Entry> merged_;         // those and keySequences(), when there are any
+  std::span<const Entry> entries_;    // sorted by bytes, each once: keySequences() or merged_
   std::size_t longest_ = 0;
 };
 

@@ -106,6 +106,46 @@ TEST(KeyDecoder, NoRegisteredSequenceShadowsAnother) {
   }
 }
 
+// The xterm modifier forms of every key, spelled here on their own, give the
+// PC keyboard's Shift, Alt and Ctrl scan codes (Shift is plain where the PC
+// keyboard has no Shift form the viewer binds).
+TEST(KeyDecoder, EveryXtermModifierFormIsKnown) {
+  struct Forms {
+    std::string name;  // the final letter, or the number of a "~" form
+    int plain, shift, alt, ctrl;
+  };
+  const Forms letters[] = {{"A", 72, 72, 152, 141}, {"B", 80, 80, 160, 145}, {"C", 77, 77, 157, 116},
+                           {"D", 75, 75, 155, 115}, {"H", 71, 71, 151, 119}, {"F", 79, 79, 159, 117},
+                           {"P", 59, 84, 104, 94},  {"Q", 60, 85, 105, 95},  {"R", 61, 86, 106, 96},
+                           {"S", 62, 87, 107, 97}};
+  const Forms tildes[] = {{"1", 71, 71, 151, 119},  {"7", 71, 71, 151, 119},  {"2", 82, 82, 162, 146},
+                          {"3", 83, 83, 163, 147},  {"4", 79, 79, 159, 117},  {"8", 79, 79, 159, 117},
+                          {"5", 73, 73, 153, 132},  {"6", 81, 81, 161, 118},  {"11", 59, 84, 104, 94},
+                          {"12", 60, 85, 105, 95},  {"13", 61, 86, 106, 96},  {"14", 62, 87, 107, 97},
+                          {"15", 63, 88, 108, 98},  {"17", 64, 89, 109, 99},  {"18", 65, 90, 110, 100},
+                          {"19", 66, 91, 111, 101}, {"20", 67, 92, 112, 102}, {"21", 68, 93, 113, 103},
+                          {"23", 133, 135, 139, 137}, {"24", 134, 136, 140, 138}};
+  auto expect = [](const std::string& bytes, int scan) {
+    SCOPED_TRACE(bytes.substr(1));
+    KeyTable::Match m = fixedKeyTable().match(bytes);
+    EXPECT_EQ(m.code, kExtendedKeyBase + scan);
+    EXPECT_EQ(m.length, bytes.size());
+  };
+  for (const auto& k : letters) {
+    expect("\x1bO" + k.name, k.plain);
+    for (int m = 2; m <= 6; ++m) {
+      int scan = m == 2 ? k.shift : m <= 4 ? k.alt : k.ctrl;
+      expect("\x1b[1;" + std::to_string(m) + k.name, scan);
+      expect("\x1bO" + std::to_string(m) + k.name, scan);
+    }
+  }
+  for (const auto& k : tildes) {
+    expect("\x1b[" + k.name + "~", k.plain);
+    for (int m = 2; m <= 6; ++m)
+      expect("\x1b[" + k.name + ";" + std::to_string(m) + "~", m == 2 ? k.shift : m <= 4 ? k.alt : k.ctrl);
+  }
+}
+
 TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
   // A sequence cut short must never surface as Esc followed by junk unless
   // the cut leaves ESC alone.
@@ -121,9 +161,15 @@ TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
 // The terminal's own strings join the fixed ones; where both give the same
 // bytes the fixed meaning holds, and a start of a longer sequence says so.
 TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
-  const KeyTable table({{"\x1b[11~", kExtendedKeyBase + 59},   // F1 of an old xterm
+  const KeyTable table({{"\x1b[25~", kExtendedKeyBase + 1},    // given twice: the last stays
+                        {"\x1b[11~", kExtendedKeyBase + 59},   // F1 of an old xterm, also fixed
                         {"\x1b[A", kExtendedKeyBase + 80},     // a clash: the fixed Up stays
                         {"\x1b[11;2~", kExtendedKeyBase + 84},
+                        {"\x1b[200;12~", kExtendedKeyBase + 2},  // longer than every fixed one
+                        {"\x1b~x", kExtendedKeyBase + 3},      // after every fixed one
+                        {"\x1b!", kExtendedKeyBase + 4},       // before every fixed one
+                        {"\x1b[25~", kExtendedKeyBase + 5},
+                        {"\x1b", kExtendedKeyBase + 6},        // ESC alone: left out
                         {"x", kExtendedKeyBase + 1}});          // not a sequence: left out
   const struct {
     const char* name;
@@ -133,6 +179,11 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
     bool longer;
   } cases[] = {
       {"terminfo F1", "\x1b[11~", kExtendedKeyBase + 59, 5, false},
+      {"terminfo twice", "\x1b[25~", kExtendedKeyBase + 5, 5, false},
+      {"terminfo longest", "\x1b[200;12~", kExtendedKeyBase + 2, 9, false},
+      {"terminfo last", "\x1b~xy", kExtendedKeyBase + 3, 3, false},
+      {"terminfo first", "\x1b!", kExtendedKeyBase + 4, 2, false},
+      {"start of terminfo only", "\x1b[200", 0, 0, true},
       {"fixed wins a clash", "\x1b[A", kExtendedKeyBase + 72, 3, false},
       {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + 84, 7, false},
       {"start of a longer one", "\x1b[11", 0, 0, true},
@@ -147,6 +198,18 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
     EXPECT_EQ(m.code, c.code);
     EXPECT_EQ(m.length, c.length);
     EXPECT_EQ(m.longerPossible, c.longer);
+  }
+  // Every fixed sequence stays, whether the terminal's strings sort between
+  // them, before all of them or after.
+  const KeyTable first({{"\x1b!", kExtendedKeyBase + 4}});
+  const KeyTable last({{"\x1b~x", kExtendedKeyBase + 3}});
+  for (const KeyTable* t : {&table, &first, &last, &fixedKeyTable()}) {
+    for (const auto& s : keySequences()) {
+      SCOPED_TRACE(s.bytes.substr(1));
+      KeyTable::Match m = t->match(s.bytes);
+      EXPECT_EQ(m.code, s.code);
+      EXPECT_EQ(m.length, s.bytes.size());
+    }
   }
 }
 
