@@ -21,6 +21,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix_io.h"
+#include "platform/terminfo.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines
@@ -142,12 +143,26 @@ class SignalSet {
 
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
+// $TERM's description when it was read from its file; without it the
+// terminfo library's, loaded by setupterm. Once per process.
+std::optional<TerminalDescription> gDescription;
+
 // A string capability of the terminal, without its padding (the delays
 // "$<5>" that old terminals needed are not sent as text); empty when the
 // terminal lacks it.
 std::string capability(const char* name) {
-  const char* s = ::tigetstr(const_cast<char*>(name));
+  const char* s = gDescription ? gDescription->string(name) : ::tigetstr(const_cast<char*>(name));
   return usableString(s) ? withoutPadding(s) : std::string();
+}
+
+// A number capability, -1 when the terminal lacks it.
+int numberCapability(const char* name) {
+  const int n = gDescription ? gDescription->number(name) : ::tigetnum(const_cast<char*>(name));
+  return n < 0 ? -1 : n;
+}
+
+bool flagCapability(const char* name) {
+  return gDescription ? gDescription->flag(name) : ::tigetflag(const_cast<char*>(name)) > 0;
 }
 
 double monotonicMs() {
@@ -307,11 +322,11 @@ TerminalStrings terminalStrings() {
     std::string value = capability(name);
     if (!value.empty() || (s.*field).empty()) s.*field = std::move(value);  // cr and ind keep their defaults
   }
-  int colours = ::tigetnum(const_cast<char*>("colors"));
+  int colours = numberCapability("colors");
   s.colours = colours > 0 ? colours : 0;
-  s.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
-  s.autoMargins = ::tigetflag(const_cast<char*>("am")) > 0;
-  s.eatNewline = ::tigetflag(const_cast<char*>("xenl")) > 0;
+  s.backgroundErase = flagCapability("bce");
+  s.autoMargins = flagCapability("am");
+  s.eatNewline = flagCapability("xenl");
   if (s.clearScreen.empty() && !capability("home").empty() && !capability("ed").empty())
     s.clearScreen = capability("home") + capability("ed");
   // A terminal that wraps as soon as the last column is written has its
@@ -418,7 +433,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   mouseButtons_ = (!capability("kmous").empty() && std::strcmp(term, "linux") != 0) ? 2 : 0;
   beepString_ = !capability("bel").empty() ? capability("bel") : std::string("\a");
   TerminalStrings strings = terminalStrings();
-  marginsOff_ = !strings.autoMargins && ::tigetflag(const_cast<char*>("am")) > 0;
+  marginsOff_ = !strings.autoMargins && flagCapability("am");
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
   enterString_ = capability("smcup") + capability("smkx") + kMouseOn;
@@ -454,9 +469,19 @@ void TtyTerminal::querySize() {
     lines_ = w.ws_row;
     columns_ = w.ws_col;
   } else {
-    int l = ::tigetnum(const_cast<char*>("lines")), c = ::tigetnum(const_cast<char*>("cols"));
-    lines_ = l > 0 ? l : 24;
-    columns_ = c > 0 ? c : 80;
+    // As the terminfo library sizes a screen it cannot ask: LINES and
+    // COLUMNS, else the description's size, else 24 by 80.
+    auto size = [](const char* variable, const char* name, int fallback) {
+      if (const char* e = std::getenv(variable); e && *e) {
+        char* end = nullptr;
+        long v = std::strtol(e, &end, 10);
+        if (end && !*end && v > 0 && v <= 9999) return static_cast<int>(v);
+      }
+      const int n = numberCapability(name);
+      return n > 0 ? n : fallback;
+    };
+    lines_ = size("LINES", "lines", 24);
+    columns_ = size("COLUMNS", "cols", 80);
   }
   leaveString_ = std::string(kMouseOff) + writer_->resetString(lines_) + capability("rmkx");
   if (marginsOff_) leaveString_ += capability("smam");
@@ -710,8 +735,9 @@ int TtyTerminal::mouseButtonCount() {
 // viewer runs, and nothing of it depends on the terminal device.
 bool TtyTerminal::loadDescription(const char* term) {
   if (described_ == 0) {
+    gDescription = TerminalDescription::find(term);
     int err = 0;
-    described_ = ::setupterm(term, -1, &err) == 0 ? 1 : -1;
+    described_ = gDescription || ::setupterm(term, -1, &err) == 0 ? 1 : -1;
   }
   return described_ > 0;
 }
