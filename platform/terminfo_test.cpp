@@ -44,6 +44,12 @@ TEST(TerminalDescription, AgreesWithTheTerminfoLibrary) {
     int err = 0;
     const bool known = setupterm(const_cast<char*>(term), -1, &err) == 0;
     EXPECT_EQ(ours.has_value(), known);
+    // The library's description is freed at the end of the round.
+    struct Freed {
+      ~Freed() {
+        if (cur_term) del_curterm(cur_term);
+      }
+    } freed;
     if (!ours || !known) continue;
     ++compared;
     if (std::strcmp(term, "xterm-256color") == 0) {
