@@ -3,8 +3,10 @@
 // LANG=C.UTF-8), the time is that of the last byte before the output pauses
 // for 30 ms, and the programs take turns, so a busy moment costs each alike.
 //
-//   dolv_first_screen RUNS PROGRAM [ARG]... [-- PROGRAM [ARG]...]...
+//   dolv_first_screen [--all] RUNS PROGRAM [ARG]... [-- PROGRAM [ARG]...]...
 //
+// --all prints every time (ms, sorted) after each program's name instead of
+// the summary; run_bench.py reads that.
 // A program named less is left with "q", every other with Esc.
 #include <poll.h>
 #include <pty.h>
@@ -75,13 +77,15 @@ double firstScreenMs(std::vector<char*> argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::atoi(argv[1]) < 1) {
-    std::fprintf(stderr, "usage: dolv_first_screen RUNS PROGRAM [ARG]... [-- PROGRAM [ARG]...]...\n");
+  const bool all = argc > 1 && std::strcmp(argv[1], "--all") == 0;
+  const int first = all ? 2 : 1;
+  if (argc < first + 2 || std::atoi(argv[first]) < 1) {
+    std::fprintf(stderr, "usage: dolv_first_screen [--all] RUNS PROGRAM [ARG]... [-- PROGRAM [ARG]...]...\n");
     return 2;
   }
-  const int runs = std::atoi(argv[1]);
+  const int runs = std::atoi(argv[first]);
   std::vector<std::vector<char*>> programs(1);
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) programs.emplace_back();
     else programs.back().push_back(argv[i]);
   }
@@ -93,6 +97,12 @@ int main(int argc, char** argv) {
     if (times[p].empty()) continue;
     auto& t = times[p];
     std::sort(t.begin(), t.end());
+    if (all) {
+      std::printf("%s", programs[p][0]);
+      for (double v : t) std::printf(" %.3f", v);
+      std::printf("\n");
+      continue;
+    }
     std::printf("%-24s median %.2f ms  quartiles %.2f-%.2f  min %.2f\n", programs[p][0], t[t.size() / 2],
                 t[t.size() / 4], t[t.size() * 3 / 4], t.front());
   }

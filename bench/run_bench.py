@@ -325,6 +325,15 @@ def main():
                          if k not in ("first_s", "first_bytes", "cpu_s")})
         print(f"repetition {rep + 1}/{args.n} done", file=sys.stderr)
 
+    # The first screen timed finely, when the build has the timer: the
+    # programs in turn, many runs, without this script's own fork in the time.
+    timer = os.path.join(args.build, "dolv_first_screen")
+    if os.access(timer, os.X_OK):
+        out = subprocess.run([timer, "--all", str(max(40, 4 * args.n)), viewer, "--", less_bin, doc], env=env,
+                             check=True, capture_output=True, text=True).stdout.split("\n")
+        for p, line in zip(programs, out):
+            results[p.name]["first_fine_s"] = [float(v) / 1000 for v in line.split()[1:]]
+
     valgrind = not args.no_valgrind and shutil.which("valgrind")
     if valgrind:
         for p in programs:
@@ -340,6 +349,7 @@ def main():
 
     rows = [
         ("spawn to first screen", "first_s", "ms"),
+        ("spawn to first screen, finely (dolv_first_screen)", "first_fine_s", "ms"),
         ("bytes of the first screen", "first_bytes", "B"),
         ("search to line 15900, exact", "search_s", "ms"),
         ("search to line 15900, ignoring case", "search_ci_s", "ms"),
