@@ -80,7 +80,6 @@ void restoreOnTerminate() {
   std::abort();
 }
 
-// Installs handlers for a set of signals and puts the old ones back later.
 // Every signal held back for the life of the object, then the mask as it was.
 class HeldSignals {
  public:
