@@ -1,9 +1,11 @@
 #include "platform/terminfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -96,6 +98,42 @@ TEST(TerminalDescription, LeavesUnusualPlacesAndNamesToTheLibrary) {
   ::setenv("TERMINFO", "/nonexistent", 1);
   EXPECT_FALSE(TerminalDescription::find("xterm-256color"));
   ::unsetenv("TERMINFO");
+}
+
+// An entry of the user's own in ~/.terminfo comes first, under its first
+// letter or under that letter's hex code; a damaged one there is left to the
+// library rather than passed over.
+TEST(TerminalDescription, FindsTheUsersOwnEntriesFirst) {
+  std::string vt100 = fileBytes("/lib/terminfo/v/vt100");
+  if (vt100.empty()) vt100 = fileBytes("/usr/share/terminfo/v/vt100");
+  if (vt100.empty()) GTEST_SKIP() << "no vt100 entry";
+  char tmpl[] = "/tmp/dolv-terminfo-test.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string home = tmpl;
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  ::setenv("HOME", home.c_str(), 1);
+  auto put = [&](const std::string& dir, const std::string& name, const std::string& bytes) {
+    ::mkdir((home + "/.terminfo").c_str(), 0755);
+    ::mkdir((home + "/.terminfo/" + dir).c_str(), 0755);
+    std::ofstream(home + "/.terminfo/" + dir + "/" + name, std::ios::binary) << bytes;
+  };
+  put("q", "qterm", vt100);
+  put("71", "qhex", vt100);  // 'q' is 0x71
+  put("q", "qbad", vt100.substr(0, 20));
+  for (const char* term : {"qterm", "qhex"}) {
+    SCOPED_TRACE(term);
+    auto d = TerminalDescription::find(term);
+    ASSERT_TRUE(d);
+    auto expected = TerminalDescription::fromBytes(vt100);
+    ASSERT_TRUE(expected);
+    EXPECT_STREQ(d->string("cup"), expected->string("cup"));
+    EXPECT_EQ(d->number("cols"), 80);
+  }
+  EXPECT_FALSE(TerminalDescription::find("qbad"));
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+  else ::unsetenv("HOME");
+  std::filesystem::remove_all(home);
 }
 
 // A damaged entry is refused or read within its bytes, never past them:
