@@ -223,8 +223,10 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
     }
     return changed;
   };
+  // A shift by k rows brings in k rows at least, so once the best so far
+  // changes no more than k rows, no longer shift can do better.
   int best = 0, bestChanged = changedRows(0);
-  for (int k = 1; k < height; ++k)
+  for (int k = 1; k < height && k < bestChanged; ++k)
     for (int shift : {k, -k}) {
       int changed = changedRows(shift);
       if (changed < bestChanged) {

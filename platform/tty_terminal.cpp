@@ -550,12 +550,12 @@ void TtyTerminal::appendFrame(std::string& out) {
   // The frame in terminal rows: the model's own, except that a short
   // terminal keeps the model's last row (the status row) on its own last row.
   const Cell* cells = cells_.data();
-  Cell cut[kMaxScreenRows * kScreenColumns];
   if (lines < imageRows_) {
+    cutCells_.resize(static_cast<std::size_t>(lines) * kScreenColumns);
     const auto statusRow = cells_.begin() + static_cast<std::ptrdiff_t>(imageRows_ - 1) * kScreenColumns;
-    std::copy_n(cells_.begin(), (lines - 1) * kScreenColumns, cut);
-    std::copy_n(statusRow, kScreenColumns, cut + static_cast<std::ptrdiff_t>(lines - 1) * kScreenColumns);
-    cells = cut;
+    std::copy_n(cells_.begin(), (lines - 1) * kScreenColumns, cutCells_.begin());
+    std::copy_n(statusRow, kScreenColumns, cutCells_.begin() + static_cast<std::ptrdiff_t>(lines - 1) * kScreenColumns);
+    cells = cutCells_.data();
   }
   FrameWriter::Frame f;
   f.lines = lines;

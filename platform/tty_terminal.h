@@ -98,6 +98,7 @@ class TtyTerminal : public Terminal {
 
   // The last image presented, kept so a resize or a resume can show it again.
   std::vector<Cell> cells_;
+  std::vector<Cell> cutCells_;  // the frame of a terminal shorter than the image
   int imageRows_ = 25;
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool cursorVisible_ = false;

@@ -45,14 +45,14 @@ void Console::leaveFullScreen() {
 }
 
 void Console::writeCells(std::string_view text, int row, int column, std::uint8_t attribute, bool /*waitForRetrace*/) {
-  long start = static_cast<long>(row - 1) * kScreenColumns + (column - 1);
-  long end = static_cast<long>(rows_) * kScreenColumns;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    long index = start + static_cast<long>(i);
-    if (index < 0) continue;
-    if (index >= end) break;
-    cells_[index] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
-  }
+  const long start = static_cast<long>(row - 1) * kScreenColumns + (column - 1);
+  const long end = static_cast<long>(rows_) * kScreenColumns;
+  // The part of the text that falls on the screen, found once.
+  const long from = std::max(0L, -start);
+  const long to = std::min(static_cast<long>(text.size()), end - start);
+  Cell* cells = cells_.data();
+  for (long i = from; i < to; ++i)
+    cells[start + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
   if (!text.empty()) dirty_ = true;
 }
 
@@ -64,8 +64,14 @@ Cell Console::readCell(int row, int column) const {
 void Console::setColours(int foreground, int background) { colours_ = Colours{foreground, background}; }
 
 void Console::clearScreen() {
-  Cell blank{' ', currentAttribute()};
-  std::fill(cells_.begin(), cells_.begin() + (rows_ - 1) * kScreenColumns, blank);
+  // Every key redraws the screen: one row is filled, and copied to the others.
+  const Cell blank{' ', currentAttribute()};
+  const int rows = rows_ - 1;
+  if (rows > 0) {
+    std::fill_n(cells_.begin(), kScreenColumns, blank);
+    for (int r = 1; r < rows; ++r)
+      std::copy_n(cells_.begin(), kScreenColumns, cells_.begin() + static_cast<std::ptrdiff_t>(r) * kScreenColumns);
+  }
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
