@@ -298,6 +298,12 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
     if (same < kScreenColumns / 2) ++rewritten;
   }
   if (rewritten * 2 < bottom - top + 1) return;
+  // Rows that show blanks in those colours already (a screen just cleared)
+  // need no blanking.
+  bool blank = true;
+  for (int t = top; t <= bottom && blank; ++t)
+    for (int c = 0; c < kScreenColumns && blank; ++c) blank = shown(t, c) == Shown{' ', fill};
+  if (blank) return;
   setAttribute(fill, out);
   setRegion(top, bottom, out);
   out += expand(s_.scrollForward, bottom - top + 1, 0);

@@ -449,6 +449,24 @@ TEST(FrameWriter, UnchangedFrameWritesNothing) {
   }
 }
 
+// The first frame clears the screen in its commonest blank's colours; text
+// rows that end in those blanks are then written as they are, not blanked a
+// second time by a scroll.
+TEST(FrameWriter, FirstFrameBlanksTheScreenOnce) {
+  Screen screen;
+  Step s = fullText();
+  for (int r = 1; r <= 23; ++r)
+    for (int c = 75; c < 80; ++c) s.cells[r * 80 + c] = {' ', 0x07};
+  std::string out = screen.show(s);
+  EXPECT_TRUE(screen.vt.scrolls().empty()) << vtEscaped(out);
+  Step next = s;  // a new page over the text: now the rows are blanked with one scroll
+  for (int r = 1; r <= 23; ++r)
+    for (int c = 0; c < 80; ++c)
+      next.cells[r * 80 + c] = {static_cast<std::uint8_t>(c < 70 ? 'a' + (r + c) % 26 : ' '), 0x07};
+  out = screen.show(next);
+  EXPECT_FALSE(screen.vt.scrolls().empty()) << vtEscaped(out);
+}
+
 TEST(FrameWriter, OneLineScrollMovesTheTextRegion) {
   for (int direction : {1, -1}) {
     SCOPED_TRACE(direction > 0 ? "up" : "down");
