@@ -4,7 +4,6 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -69,10 +68,7 @@ std::optional<TerminalDescription> TerminalDescription::fromBytes(std::string by
 
 bool TerminalDescription::parse() {
   const std::size_t size = bytes_.size();
-  auto i16 = [this](std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes_[at]) |
-                                     static_cast<unsigned char>(bytes_[at + 1]) << 8);
-  };
+  auto i16 = [this](std::size_t at) { return shortAt(at); };
   if (size < 12) return false;
   const int magic = i16(0);
   if (magic == kLegacyMagic) numberBytes_ = 2;
@@ -164,26 +160,28 @@ bool TerminalDescription::parse() {
   return true;
 }
 
+int TerminalDescription::shortAt(std::size_t at) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + at);
+  return static_cast<std::int16_t>(p[0] | p[1] << 8);
+}
+
 int TerminalDescription::numberAt(const Section& s, std::size_t index) const {
+  if (numberBytes_ == 2) return shortAt(s.values + index * 2);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + s.values + index * numberBytes_);
-  if (numberBytes_ == 2) return static_cast<std::int16_t>(p[0] | p[1] << 8);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 const char* TerminalDescription::stringAt(std::size_t offsetField, std::size_t table) const {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + offsetField);
-  const auto offset = static_cast<std::int16_t>(p[0] | p[1] << 8);
+  const int offset = shortAt(offsetField);
   if (offset < 0) return nullptr;
   return bytes_.data() + table + static_cast<std::size_t>(offset);
 }
 
 std::optional<std::size_t> TerminalDescription::extendedIndex(const Section& s, std::string_view name) const {
   if (!extended_) return std::nullopt;
-  for (std::size_t k = 0; k < s.count; ++k) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + s.names + 2 * k);
-    if (name == bytes_.data() + extNames_ + static_cast<std::size_t>(p[0] | p[1] << 8)) return k;
-  }
+  for (std::size_t k = 0; k < s.count; ++k)
+    if (name == bytes_.data() + extNames_ + static_cast<std::size_t>(shortAt(s.names + 2 * k))) return k;
   return std::nullopt;
 }
 
@@ -250,11 +248,11 @@ std::optional<TerminalDescription> TerminalDescription::find(const char* term) {
       while (true) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + static_cast<std::size_t>(std::max<ssize_t>(got, 0)) > kMostEntryBytes) {
+        if (got == 0) break;
+        if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > kMostEntryBytes) {
           sound = false;
           break;
         }
-        if (got == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
       }
       ::close(fd);

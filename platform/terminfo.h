@@ -48,6 +48,7 @@ class TerminalDescription {
     std::size_t count = 0;
     std::size_t names = 0;   // extended only: the name offsets
   };
+  int shortAt(std::size_t at) const;  // a little-endian 16-bit number at byte `at`
   int numberAt(const Section& s, std::size_t index) const;
   const char* stringAt(std::size_t offsetField, std::size_t table) const;
   std::optional<std::size_t> extendedIndex(const Section& s, std::string_view name) const;

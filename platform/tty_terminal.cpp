@@ -736,7 +736,7 @@ bool TtyTerminal::loadDescription(const char* term) {
   if (described_ == 0) {
     gDescription = TerminalDescription::find(term);
     int err = 0;
-    described_ = gDescription || ::setupterm(term, -1, &err) == 0 ? 1 : -1;
+    described_ = (gDescription || ::setupterm(term, -1, &err) == 0) ? 1 : -1;
   }
   return described_ > 0;
 }
