@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/draw.h"
+#include "app/shell.h"
 #include "app/test_support.h"
 
 namespace dolv {
@@ -215,6 +216,19 @@ TEST_F(CommandLoopTest, ShellIsRefusedWithoutDosAccess) {
   EXPECT_EQ(terminal.resumes, 1);
   EXPECT_EQ(view.topLine, 4);
   EXPECT_EQ(row(2), "line 4");
+}
+
+TEST_F(CommandLoopTest, ShellThatCannotStartKeepsItsCauseOnTheStatusRow) {
+  load(numberedLines(10));
+  system.shellFailure = "cannot start the command interpreter /opt/" + std::string(60, 'x') +
+                        "/bin/zsh: No such file or directory";
+  terminal.ext(kAltG);
+  run();
+  EXPECT_EQ(terminal.beeps, 1);
+  const std::string status = terminal.rowText(25);
+  EXPECT_EQ(status.substr(0, 30), "Cannot run the command shell: ");
+  EXPECT_EQ(status.substr(80 - 30), "...: No such file or directory");
+  EXPECT_EQ(fitRow("short: cause"), "short: cause" + std::string(68, ' '));
 }
 
 TEST_F(CommandLoopTest, FreeMemoryReportEndsOnAKeyThatDoesNotAct) {

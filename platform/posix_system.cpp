@@ -197,9 +197,19 @@ Result<void> PosixSystem::runShell() {
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
   ::sigaction(SIGTSTP, &ignore, &oldTstp);
+  // The shell talks to the terminal, not to what the viewer's own standard
+  // input or output were redirected to (`dolv < /dev/null` would give a shell
+  // that reads end of file and exits at once).
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0)
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, tty, fd);
   pid_t pid = 0;
-  int err = ::posix_spawn(&pid, shell.c_str(), nullptr, &attr, argv, environ);
+  int err = ::posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (tty >= 0) ::close(tty);
   int status = 0;
   if (err == 0) waitFor(pid, status);
   ::sigaction(SIGINT, &oldInt, nullptr);

@@ -167,15 +167,16 @@ screen_sizes() {
 
 command_shell() {
   local n=$1
-  start_viewer "$n" "SHELL=/bin/sh $DOLV" || return 1
+  # Standard input redirected: the shell still gets the terminal.
+  start_viewer "$n" "SHELL=/bin/sh $DOLV < /dev/null" || return 1
   e2e_send "$n" NPage
   e2e_wait_for "$n" "Line    21:" || return 1
   e2e_send "$n" M-g
-  e2e_wait_for "$n" "Type EXIT to return to DOLV" || return 1
+  e2e_wait_for "$n" "Type exit to return to DOLV" || return 1
   e2e_wait_format "$n" '#{alternate_on}' 0 || return 1
-  e2e_send_literal "$n" "echo shell-was-here"
+  e2e_send_literal "$n" 'test -t 0 && test -t 2 && echo shell-on-tty-$((6 * 7))'
   e2e_send "$n" Enter
-  e2e_wait_for "$n" "shell-was-here" || return 1
+  e2e_wait_for "$n" "shell-on-tty-42" || return 1
   e2e_send_literal "$n" "exit"
   e2e_send "$n" Enter
   e2e_wait_for "$n" "Line    21:" || return 1
