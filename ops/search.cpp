@@ -25,29 +25,90 @@ const std::array<std::uint8_t, 256>& foldTable() {
   return table;
 }
 
-// Folds eight bytes at a time while they are plain ASCII (a-z lose 0x20,
-// found without a branch per byte); a word with a byte above 127 goes through
-// the table, which holds the code page 850 letters.
-void foldBytes(char* data, std::size_t size) {
+// Folds `size` bytes of `from` into `to`, eight at a time while they are
+// plain ASCII (a-z lose 0x20, found without a branch per byte); a word with a
+// byte above 127 goes through the table, which holds the code page 850
+// letters.
+void foldBytes(const char* from, char* to, std::size_t size) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   const auto& table = foldTable();
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
+    std::memcpy(&word, from + i, 8);
     if (word & kHigh) {
-      for (std::size_t j = i; j < i + 8; ++j) data[j] = static_cast<char>(table[static_cast<std::uint8_t>(data[j])]);
+      for (std::size_t j = i; j < i + 8; ++j) to[j] = static_cast<char>(table[static_cast<std::uint8_t>(from[j])]);
       continue;
     }
     std::uint64_t atLeastA = word + (0x80 - 'a') * kOnes;
     std::uint64_t aboveZ = word + (0x80 - 'z' - 1) * kOnes;
     std::uint64_t lower = atLeastA & ~aboveZ & kHigh;
     word -= lower >> 2;
-    std::memcpy(data + i, &word, 8);
+    std::memcpy(to + i, &word, 8);
   }
-  for (; i < size; ++i) data[i] = static_cast<char>(table[static_cast<std::uint8_t>(data[i])]);
+  for (; i < size; ++i) to[i] = static_cast<char>(table[static_cast<std::uint8_t>(from[i])]);
 }
+
+// The document text read in large blocks. A search still goes piece by
+// piece as if each piece were read alone (the pieces, and so the hits, are
+// those of 6000-byte reads); a piece is taken from the block in memory, and
+// only a piece the block does not hold whole reads a new block.
+class BlockReader {
+ public:
+  explicit BlockReader(const Document& doc) : doc_(doc) {}
+
+  // Up to `size` bytes from document position `n`, fewer where the file ends
+  // first. A new block starts at `n` and holds at most `bound` bytes.
+  std::string_view from(std::int64_t n, std::int64_t size, std::int64_t bound) {
+    if (!holds(n, size)) fill(n, std::max(std::min(bound, nextBlock()), size));
+    return view(n, size);
+  }
+
+  // The `size` bytes that end at document position `e`, fewer when the file
+  // does not hold them all. A new block ends at `e`.
+  std::string_view upTo(std::int64_t e, std::int64_t size) {
+    const std::int64_t first = e - size + 1;
+    if (!holds(first, size)) {
+      const std::int64_t start = std::max<std::int64_t>(e - std::max(size, nextBlock()) + 1, 1);
+      fill(start, e - start + 1);
+    }
+    return view(first, size);
+  }
+
+ private:
+  // The first block is small, so a hit close by costs little; each next one
+  // is twice as large, up to a size that makes the reads cheap beside the
+  // search and still fits the cache.
+  static constexpr std::int64_t kFirstBlockBytes = 16 * 1024;
+  static constexpr std::int64_t kBlockBytes = 128 * 1024;
+
+  std::int64_t nextBlock() {
+    const std::int64_t size = blockBytes_;
+    blockBytes_ = std::min(blockBytes_ * 2, kBlockBytes);
+    return size;
+  }
+
+  bool holds(std::int64_t n, std::int64_t size) const { return n >= start_ && n + size <= start_ + held_; }
+
+  void fill(std::int64_t n, std::int64_t count) {
+    block_.resize(static_cast<std::size_t>(std::max(count, std::int64_t{0})));
+    start_ = n;
+    held_ = static_cast<std::int64_t>(readIntoBuffer(doc_, doc_.textStart + n, block_));
+  }
+
+  std::string_view view(std::int64_t n, std::int64_t size) const {
+    if (n < start_ || n >= start_ + held_) return {};
+    const std::int64_t offset = n - start_;
+    return {block_.data() + offset, static_cast<std::size_t>(std::min(size, held_ - offset))};
+  }
+
+  const Document& doc_;
+  std::string block_;
+  std::int64_t start_ = 0;  // document position of block_[0]
+  std::int64_t held_ = 0;   // bytes of block_ read
+  std::int64_t blockBytes_ = kFirstBlockBytes;
+};
 
 // One-based position of the first occurrence, 0 when there is none.
 std::int64_t findFirst(const char* data, std::size_t size, std::string_view pattern) {
@@ -79,13 +140,14 @@ char cutByte(const Document& doc) { return doc.terminator.empty() ? '\n' : doc.t
 std::int64_t searchForward(const Document& doc, std::string_view text, std::int64_t start, bool fold) {
   const char cut = cutByte(doc);
   const auto length = static_cast<std::int64_t>(text.size());
-  std::string piece;
+  BlockReader reader(doc);
+  std::string folded;
   std::int64_t n = start;
   std::int64_t remaining = documentLength(doc) - start + 1;
   while (remaining > 0) {
     std::int64_t size = std::min(remaining, kPieceBytes);
-    piece.resize(static_cast<std::size_t>(size));
-    auto got = static_cast<std::int64_t>(readIntoBuffer(doc, doc.textStart + n, piece));
+    const std::string_view piece = reader.from(n, size, remaining);
+    const auto got = static_cast<std::int64_t>(piece.size());
     if (got < size) {
       // The file ended sooner than it did when the search began: this is the last piece.
       size = got;
@@ -102,8 +164,13 @@ std::int64_t searchForward(const Document& doc, std::string_view text, std::int6
         advance = std::max<std::int64_t>(size - (length - 1), 1);
       }
     }
-    if (fold) foldBytes(piece.data(), static_cast<std::size_t>(kept));
-    std::int64_t m = findFirst(piece.data(), static_cast<std::size_t>(kept), text);
+    const char* searched = piece.data();
+    if (fold) {
+      folded.resize(static_cast<std::size_t>(kept));
+      foldBytes(piece.data(), folded.data(), folded.size());
+      searched = folded.data();
+    }
+    std::int64_t m = findFirst(searched, static_cast<std::size_t>(kept), text);
     if (m > 0) return n + m - 1;
     n += advance;
     remaining -= advance;
@@ -115,14 +182,15 @@ std::int64_t searchForward(const Document& doc, std::string_view text, std::int6
 std::int64_t searchBackward(const Document& doc, std::string_view text, std::int64_t end, bool fold) {
   const char cut = cutByte(doc);
   const auto length = static_cast<std::int64_t>(text.size());
-  std::string piece;
+  BlockReader reader(doc);
+  std::string folded;
   std::int64_t e = std::min(end, documentLength(doc));
   std::int64_t remaining = e;
   while (remaining > 0) {
     std::int64_t size = std::min(remaining, kPieceBytes);
     std::int64_t first = e - size + 1;
-    piece.resize(static_cast<std::size_t>(size));
-    if (static_cast<std::int64_t>(readIntoBuffer(doc, doc.textStart + first, piece)) < size) return 0;
+    const std::string_view piece = reader.upTo(e, size);
+    if (static_cast<std::int64_t>(piece.size()) < size) return 0;
     std::int64_t keptFrom = 0;  // index of the first kept byte
     std::int64_t consumed = size;
     if (size < remaining) {
@@ -135,9 +203,13 @@ std::int64_t searchBackward(const Document& doc, std::string_view text, std::int
         consumed = std::max<std::int64_t>(size - (length - 1), 1);
       }
     }
-    char* kept = piece.data() + keptFrom;
+    const char* kept = piece.data() + keptFrom;
     auto keptSize = static_cast<std::size_t>(size - keptFrom);
-    if (fold) foldBytes(kept, keptSize);
+    if (fold) {
+      folded.resize(keptSize);
+      foldBytes(kept, folded.data(), keptSize);
+      kept = folded.data();
+    }
     std::int64_t r = findLast(kept, keptSize, text);
     if (r > 0) return first + keptFrom + r - 1;
     e -= consumed;

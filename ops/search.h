@@ -1,8 +1,9 @@
 // Text search in the attached document, forward and backward, with or
 // without regard to letter case. The text stays in the program file: it is
-// read in pieces of at most 6000 bytes, each cut just before the first byte
-// of a line terminator (the cut byte), so an occurrence inside a line is never
-// split between two pieces; the line of a hit is found by bisection over the
+// searched in pieces of at most 6000 bytes, each cut just before the first
+// byte of a line terminator (the cut byte), so an occurrence inside a line is
+// never split between two pieces; the pieces are taken from blocks of up to
+// 128 KB read in one go. The line of a hit is found by bisection over the
 // line index. SearchState is written only here.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,142 @@ TEST_F(SearchTest, EveryByteFoldsAsTheTableSays) {
     t.viewer.search = SearchState{};
     searchDocument(t.viewer, folded, 1, 0);
     EXPECT_EQ(t.viewer.search.foundColumn, 0) << "an exact-case search does not fold";
+  }
+}
+
+// The search as it was when each piece was read from the file on its own:
+// the hits of the block reads must be these, one for one. Positions count
+// from 1 in `text`; `start` as searchDocument takes it.
+std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::string& pattern, std::int64_t start,
+                                bool fold) {
+  const auto size = static_cast<std::int64_t>(text.size());
+  const auto length = static_cast<std::int64_t>(pattern.size());
+  auto piece = [&](std::int64_t from, std::int64_t count) {
+    std::string bytes = text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
+    return fold ? foldCase(bytes) : bytes;
+  };
+  if (start > 0) {
+    for (std::int64_t n = start, remaining = size - start + 1; remaining > 0;) {
+      std::int64_t count = std::min<std::int64_t>(remaining, 6000);
+      std::int64_t kept = count, advance = count;
+      if (count < remaining) {
+        std::size_t q = text.substr(static_cast<std::size_t>(n - 1), static_cast<std::size_t>(count)).rfind(cut);
+        if (q != std::string::npos) {
+          kept = static_cast<std::int64_t>(q);
+          advance = kept + 1;
+        } else {
+          advance = std::max<std::int64_t>(count - (length - 1), 1);
+        }
+      }
+      std::size_t m = piece(n, kept).find(pattern);
+      if (m != std::string::npos) return n + static_cast<std::int64_t>(m);
+      n += advance;
+      remaining -= advance;
+    }
+    return 0;
+  }
+  std::int64_t e = std::min(-start - length - 2, size);
+  for (std::int64_t remaining = e; remaining > 0;) {
+    std::int64_t count = std::min<std::int64_t>(remaining, 6000);
+    std::int64_t first = e - count + 1;
+    std::int64_t keptFrom = 0, consumed = count;
+    if (count < remaining) {
+      std::size_t at = text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count)).find(cut);
+      if (at != std::string::npos) {
+        keptFrom = static_cast<std::int64_t>(at) + 1;
+        consumed = count - static_cast<std::int64_t>(at);
+      } else {
+        consumed = std::max<std::int64_t>(count - (length - 1), 1);
+      }
+    }
+    std::size_t r = piece(first + keptFrom, count - keptFrom).rfind(pattern);
+    if (r != std::string::npos) return first + keptFrom + static_cast<std::int64_t>(r);
+    e -= consumed;
+    remaining -= consumed;
+  }
+  return 0;
+}
+
+// Documents larger than many read blocks, with lines of every kind (short,
+// just under and over 6000 bytes, far too long to cut), occurrences placed
+// across the ends of pieces and of blocks and across line terminators, and
+// texts that span a terminator (found only where a piece is not cut): every
+// hit forward from the first byte and backward from the end, exact and
+// ignoring case, is the hit of the piece-by-piece search.
+TEST_F(SearchTest, BlockReadsFindWhatPieceByPieceReadsFind) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const std::string terminator : {"\r\n", "\n"}) {
+    std::string text;
+    while (text.size() < 700000) {
+      const std::uint32_t kind = next(8);
+      std::size_t length = kind < 3 ? next(90) : kind < 6 ? 5990 + next(20) : kind < 7 ? 7000 + next(15000) : 0;
+      std::string line(length, ' ');
+      for (char& c : line) c = static_cast<char>('c' + next(16));
+      text += line + terminator;
+    }
+    // Occurrences near piece ends (of the first pieces of searches from the
+    // start, and of any line), near the 16 KB to 128 KB block ends, and anywhere.
+    std::vector<std::size_t> places;
+    for (std::size_t edge : {6000u, 12000u, 16384u, 49152u, 114688u, 131072u, 245760u, 376832u, 507904u})
+      for (std::size_t d : {0u, 1u, 2u, 3u, 5u, 4096u}) places.insert(places.end(), {edge - d, edge + d});
+    for (int i = 0; i < 40; ++i) places.push_back(next(static_cast<std::uint32_t>(text.size() - 8)));
+    for (std::size_t at : places) {
+      const char* needle = next(2) ? "NeEd" : "n\x82\x90\xe9";
+      text.replace(at, 4, needle);
+    }
+    // Occurrences on both sides of line terminators.
+    for (std::size_t at = text.find(terminator, 5000); at != std::string::npos && at + 12 < text.size();
+         at = text.find(terminator, at + 1 + next(30000))) {
+      if (text.find(terminator, at - 4) < at || text.find(terminator, at + 1) < at + terminator.size() + 4) continue;
+      text.replace(at - 4, 4, "NeEd");
+      text.replace(at + terminator.size(), 4, "NeEd");
+    }
+    const char cut = terminator[0];
+    const std::string patterns[] = {"NeEd", "n\x82\x90\xe9", "d" + terminator + "N", "dn", "N"};
+    t.loadText(text, terminator);
+    for (const std::string& pattern : patterns) {
+      for (bool fold : {false, true}) {
+        const std::string wanted = fold ? foldCase(pattern) : pattern;
+        SCOPED_TRACE("terminator " + std::to_string(terminator.size()) + ", pattern " + pattern +
+                     (fold ? ", ignoring case" : ", exact"));
+        const std::int16_t ignoreCase = fold ? -1 : 0;
+        std::vector<std::int64_t> expected, found;
+        for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, 1, fold); at > 0 && expected.size() < 150;
+             at = pieceByPieceSearch(text, cut, wanted, at + 1, fold))
+          expected.push_back(at);
+        t.viewer.search = SearchState{};
+        for (std::int32_t start = 1; found.size() < expected.size();) {
+          const int beeps = t.terminal.beeps;
+          searchDocument(t.viewer, wanted, start, ignoreCase);
+          if (t.terminal.beeps != beeps) break;
+          found.push_back(t.viewer.search.foundPosition);
+          start = t.viewer.search.foundPosition + 1;
+        }
+        EXPECT_EQ(found, expected) << "forward";
+        EXPECT_GT(expected.size(), 3u);
+
+        expected.clear();
+        found.clear();
+        const auto pastEnd = static_cast<std::int64_t>(text.size() + pattern.size()) + 2;
+        for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, -pastEnd, fold); at > 0 && expected.size() < 150;
+             at = pieceByPieceSearch(text, cut, wanted, -(at + 1), fold))
+          expected.push_back(at);
+        t.viewer.search = SearchState{};
+        t.viewer.search.foundLine = t.viewer.document.lineCount;
+        for (std::int64_t start = -pastEnd; found.size() < expected.size();) {
+          const int beeps = t.terminal.beeps;
+          searchDocument(t.viewer, wanted, static_cast<std::int32_t>(start), ignoreCase);
+          if (t.terminal.beeps != beeps) break;
+          found.push_back(t.viewer.search.foundPosition);
+          start = -(t.viewer.search.foundPosition + 1);
+        }
+        EXPECT_EQ(found, expected) << "backward";
+      }
+    }
   }
 }
 
