@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "document/container.h"
 #include "document/test_image.h"
 #include "platform/fake_file_system.h"
@@ -74,6 +78,77 @@ TEST(BlockWriter, RefusesWhatTheViewerCannotShow) {
   EXPECT_EQ(indexText(wide).error(), "line 2: 6000 bytes long (at most 5999)");
   EXPECT_TRUE(indexText(std::string(5999, 'w')).ok());
   EXPECT_EQ(indexText("a\n" + std::string(6000, 'w')).error(), "line 2: 6000 bytes long (at most 5999)");
+}
+
+// A real text: the user guide, four times over (some 45 KB of LF lines).
+std::string guideText() {
+  const char* root = std::getenv("DOLV_TEST_DATA");
+  std::ifstream in(std::string(root ? root : ".") + "/docs/guide.txt", std::ios::binary);
+  std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(guide.size(), 10000u);
+  EXPECT_EQ(guide.back(), '\n');
+  return guide + guide + guide + guide;
+}
+
+// A program file cut short (a partial copy or download) is refused, naming the
+// first line it does not hold whole; losing no more than the last line's line
+// end is what a text without a final line end looks like, and it reads whole.
+TEST(BlockWriter, ProgramCutShortIsDamaged) {
+  const std::string guide = guideText();
+  const std::string noFinalEnd = guide.substr(0, guide.size() - 1);
+  const std::string crlf = "first\r\nsecond line\r\nlast\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t cut;  // bytes taken off the end of the program file
+    bool whole;       // read, every line as in the text
+  } cases[] = {
+      {"the guide", guide, 0, true},
+      {"the guide by 1: its last line end", guide, 1, true},
+      {"the guide by 2", guide, 2, false},
+      {"the guide by 100", guide, 100, false},
+      {"the guide by 35000", guide, 35000, false},
+      {"no final line end", noFinalEnd, 0, true},
+      {"no final line end, by 1", noFinalEnd, 1, false},
+      {"CR LF by 1", crlf, 1, true},
+      {"CR LF by 2: the whole last line end", crlf, 2, true},
+      {"CR LF by 3", crlf, 3, false},
+      {"CR LF by all of its last line", crlf, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto index = indexText(c.text);
+    ASSERT_TRUE(index.ok()) << index.error();
+    std::string program =
+        testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + encodeDocumentBlock(*index) + c.text;
+    program.resize(program.size() - c.cut);
+    FakeFileSystem fs;
+    fs.addFile("/exe", program);
+    Document doc;
+    auto file = fs.openRead("/exe");
+    auto read = readAttached(std::move(*file), doc);
+    if (c.whole) {
+      ASSERT_TRUE(read.ok()) << read.error();
+      std::vector<std::string> lines;
+      const std::string& terminator = index->terminator;
+      for (std::size_t from = 0; from < c.text.size();) {
+        std::size_t end = std::min(c.text.find(terminator, from), c.text.size());
+        lines.push_back(c.text.substr(from, end - from));
+        from = end + terminator.size();
+      }
+      EXPECT_EQ(linesOf(doc), lines);
+      continue;
+    }
+    // The file ends inside this line: the lines before it are held whole.
+    const std::string held = c.text.substr(0, c.text.size() - c.cut);
+    std::size_t wholeLines = 0;
+    for (std::size_t at = held.find(index->terminator); at != std::string::npos;
+         at = held.find(index->terminator, at + index->terminator.size()))
+      ++wholeLines;
+    EXPECT_EQ(read.error(), "the attached document is damaged (the text is cut short at line " +
+                                std::to_string(wholeLines + 1) + " of " + std::to_string(index->lineCount) + ")");
+    EXPECT_FALSE(doc.programFile);
+  }
 }
 
 }  // namespace

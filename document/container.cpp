@@ -69,6 +69,29 @@ std::optional<Error> findIndexFault(const std::int32_t* entries, int n, std::int
   return std::nullopt;
 }
 
+// A partial copy or download ends inside the text. The index records where
+// the text ends; the file may stop short of that by the last line's line end
+// only (dolv-attach indexes a last line without one as if it had it), so the
+// last line's own bytes must all be there. Returns the first line whose bytes
+// the file does not hold in full, or 0 when every line is whole. The entries
+// increase strictly (the index is sound), so the line is found by bisection.
+int findCutLine(const std::int32_t* entries, int n, std::int64_t textStart, std::uint64_t size) {
+  // Line k's last byte has offset textStart + E[k] - 2, so the file holds it
+  // when its size is at least textStart + E[k] - 1.
+  auto whole = [&](int k) { return textStart + entries[k] - 1 <= static_cast<std::int64_t>(size); };
+  if (n == 0 || whole(n)) return 0;
+  int first = 1, last = n;  // the first line not whole lies in first..last
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
+    if (whole(mid)) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return first;
+}
+
 // Four index entries at a time. GCC and clang lower these to the target's
 // vector instructions (SSE2 on x86-64), at any optimisation level.
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
@@ -159,6 +182,9 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   const auto L = static_cast<std::int32_t>(h.terminator.size());
   if (!indexIsSound(entries, n, h.textStart, L, size)) {
     if (auto fault = findIndexFault(entries, n, h.textStart, L, size)) return *fault;
+  }
+  if (auto cut = findCutLine(entries, n, h.textStart, size)) {
+    return damaged("the text is cut short at line " + std::to_string(cut) + " of " + std::to_string(n));
   }
   return h;
 }

@@ -32,7 +32,8 @@ std::unique_ptr<Opened> openBytes(std::string bytes) {
 }
 
 // The layout of the program file as shipped: block lengths 62, 4 and 63984,
-// 15992 CR LF lines, the last one lying past the end of the file.
+// 15992 CR LF lines, the last one (one byte and its CR LF) lying past the end
+// of the file.
 ProgramImage shippedLayout() {
   ProgramImage p;
   p.image = testing::mzImage(92672);
@@ -53,7 +54,13 @@ ProgramImage shippedLayout() {
 }
 
 TEST(Container, ReadsTheShippedLayout) {
-  auto o = openBytes(shippedLayout().bytes());
+  // The last line's bytes lie past the end of the file: the file is cut short.
+  EXPECT_EQ(openBytes(shippedLayout().bytes())->result.error(),
+            "the attached document is damaged (the text is cut short at line 15992 of 15992)");
+  // With them, the file is whole.
+  ProgramImage whole = shippedLayout();
+  whole.text += "a\r\n";
+  auto o = openBytes(whole.bytes());
   ASSERT_TRUE(o->result.ok()) << o->result.error();
   const Document& doc = o->doc;
   EXPECT_EQ(o->result->imageEnd, 92672u);
@@ -67,11 +74,10 @@ TEST(Container, ReadsTheShippedLayout) {
   EXPECT_EQ(lineStart(doc, 1), 156723);
   EXPECT_EQ(lineLength(doc, 1), 52);
   EXPECT_EQ(lineStart(doc, 2), 156777);
-  EXPECT_EQ(documentLength(doc), 865039);
+  EXPECT_EQ(documentLength(doc), 865042);
   EXPECT_EQ(doc.programPath, "/usr/local/bin/notes");
-  // The last line lies wholly past the end of the file and reads as empty.
   EXPECT_EQ(lineLength(doc, 15992), 1);
-  EXPECT_EQ(readStretch(doc, lineStart(doc, 15992), 1), "");
+  EXPECT_EQ(readStretch(doc, lineStart(doc, 15992), 1), "a");
   EXPECT_EQ(readStretch(doc, lineStart(doc, 1), 52), std::string(52, 'a'));
 }
 
@@ -205,8 +211,8 @@ TEST(Container, RefusesDamagedFiles) {
 }
 
 // A fault anywhere in a longer index, in the entries taken four at a time as
-// in the last few, is the first one named; an index whose lines are each
-// within the file size but together longer than it is still read.
+// in the last few, is the first one named; a line as long as the rest of the
+// file is read when the file holds it.
 TEST(Container, IndexFaultsAtEveryEntryPosition) {
   ProgramImage base = withLines({"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven"});
   const std::int32_t start = static_cast<std::int32_t>(base.textStart());
@@ -235,6 +241,8 @@ TEST(Container, IndexFaultsAtEveryEntryPosition) {
     // Every later line keeps its length, so only E[line] is at fault.
     for (int k = c.line + 1; k <= 11 && c.reason == nullptr; ++k)
       p.offsets[k] = p.offsets[k - 1] + (base.offsets[k] - base.offsets[k - 1]);
+    // ... and the text holds every line the index records.
+    if (c.reason == nullptr) p.text.resize(p.offsets[11] + 1, 'x');
     auto o = openBytes(p.bytes());
     if (c.reason) {
       EXPECT_EQ(o->result.error(), std::string("the attached document is damaged (") + c.reason + ")");
@@ -248,9 +256,8 @@ TEST(Container, IndexFaultsAtEveryEntryPosition) {
   }
 }
 
-// Every truncation of a valid file is refused with a reason or, once the
-// document block is whole, read with the lines it still holds; nothing is read
-// outside the file.
+// Every truncation of a valid file is refused with a reason; only the last
+// line's line end may be missing, and then every line reads whole.
 TEST(Container, EveryTruncationIsRefusedOrRead) {
   ProgramImage p = withLines({"first line", "second", "third line"});
   p.image = testing::mzImage(64);
@@ -260,7 +267,7 @@ TEST(Container, EveryTruncationIsRefusedOrRead) {
   for (std::size_t length = 0; length < whole.size(); ++length) {
     SCOPED_TRACE(length);
     auto o = openBytes(whole.substr(0, length));
-    if (length < p.textStart()) {
+    if (length + 2 < whole.size()) {
       ASSERT_FALSE(o->result.ok());
       EXPECT_FALSE(o->result.error().empty());
       if (length == 64) {
@@ -273,9 +280,7 @@ TEST(Container, EveryTruncationIsRefusedOrRead) {
       ASSERT_TRUE(o->result.ok()) << o->result.error();
       EXPECT_EQ(o->doc.lineCount, 3);
       EXPECT_EQ(documentLength(o->doc), static_cast<std::int64_t>(length - p.textStart()));
-      for (int line = 1; line <= 3; ++line)
-        EXPECT_LE(readStretch(o->doc, lineStart(o->doc, line), lineLength(o->doc, line)).size(),
-                  static_cast<std::size_t>(lineLength(o->doc, line)));
+      EXPECT_EQ(readStretch(o->doc, lineStart(o->doc, 3), lineLength(o->doc, 3)), "third line");
     }
   }
 }

@@ -212,8 +212,8 @@ TEST(DamagedPrograms, BothStartingPointsAreRead) {
   }
 }
 
-// A file cut anywhere before the text is refused (at the image end: no
-// document); cut inside the text it is read, its last lines short.
+// A file cut anywhere is refused (at the image end: no document), except
+// that the last line may lose its line end and is then read whole.
 TEST(DamagedPrograms, EveryTruncation) {
   int variants = 0;
   for (const Base& b : bases()) {
@@ -221,7 +221,7 @@ TEST(DamagedPrograms, EveryTruncation) {
     for (std::size_t length = 0; length < whole.size(); ++length, ++variants) {
       const std::string name = std::string(b.name) + " cut to " + std::to_string(length);
       Outcome o = readVariant(name, whole.substr(0, length));
-      EXPECT_EQ(o.accepted, length >= b.program.textStart()) << name;
+      EXPECT_EQ(o.accepted, length + 2 >= whole.size()) << name;
     }
   }
   std::cout << variants << " truncations\n";

@@ -77,14 +77,18 @@ check() {
 run() { timeout 2 "$work/v" < /dev/null > "$work/out" 2> "$work/err"; }
 
 # Truncations: every length over the block headers, then lengths spread over
-# the index and the text. Cut inside the text, the output is the text that
-# is left.
+# the index and the text, and the last few bytes. Only the last line's line
+# end may be missing (the size of a text without a final line end): then the
+# output is the text that is left; any shorter cut is refused.
 cp "$dolv" "$work/v"
 chmod +x "$work/v"
+last_entry=$(u32 "$dolv" $((b3 + 12 + 4 * lines)))
+held=$((text + last_entry - 1))
 cuts=()
 for ((n = m; n <= m + 24; n++)); do cuts+=("$n"); done
 for ((k = 1; k <= 100; k++)); do cuts+=($((m + 24 + (text + 64 - m - 24) * k / 100))); done
 for ((k = 1; k <= 40; k++)); do cuts+=($((text + 64 + (size - text - 65) * k / 40))); done
+for ((n = size - 3; n < size; n++)); do cuts+=("$n"); done
 # Longest first, so one copy is cut shorter and shorter.
 mapfile -t cuts < <(printf '%s\n' "${cuts[@]}" | sort -rnu)
 for n in "${cuts[@]}"; do
@@ -93,10 +97,13 @@ for n in "${cuts[@]}"; do
   run
   rc=$?
   check "cut to $n bytes" "$rc"
-  if [ "$rc" -eq 0 ]; then
-    if [ "$n" -lt "$text" ]; then
+  if [ "$rc" -ne 0 ] && [ "$n" -ge "$held" ]; then
+    failed=$((failed + 1))
+    echo "FAIL: cut to $n bytes (the last line is whole up to $held) was refused: $(head -c 300 "$work/err")"
+  elif [ "$rc" -eq 0 ]; then
+    if [ "$n" -lt "$held" ]; then
       failed=$((failed + 1))
-      echo "FAIL: cut to $n bytes (before the text at $text) was accepted"
+      echo "FAIL: cut to $n bytes (the text needs $held) was accepted"
     elif ! cmp -s "$work/out" <(head -c $((n - text)) "$work/whole.txt"); then
       failed=$((failed + 1))
       echo "FAIL: cut to $n bytes: the output is not the first $((n - text)) bytes of the document"
