@@ -162,6 +162,8 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case 27:
+    case 'q':  // as pagers leave
+    case 'Q':
       return false;
     case '#':
     case '+':

@@ -110,6 +110,7 @@ int runViewer(Viewer& v) {
     v.system.writeStderr(forStderr(held));
     return writeDocumentText(v);
   }
+  if (v.settings.ownColours) v.terminal.useOwnColours();
   if (Result<void> full = c.enterFullScreen(); !full) {
     v.system.writeStderr("dolv: " + full.error() + "; showing the document as plain text\n");
     return writeDocumentText(v);

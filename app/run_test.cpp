@@ -47,6 +47,29 @@ TEST_F(RunTest, ShowsTheFirstScreenAndRestoresOnEsc) {
   EXPECT_EQ(viewer.console.colours(), (Colours{7, 0}));
 }
 
+TEST_F(RunTest, QLeavesLikeEsc) {
+  for (const char* key : {"q", "Q"}) {
+    SCOPED_TRACE(key);
+    FakeTerminal fresh{system};
+    Viewer v{fresh, fs, system};
+    fresh.key(key);
+    fs.addFile(kProgram, image.bytes());
+    EXPECT_EQ(runViewer(v), 0);
+    EXPECT_FALSE(fresh.isFullScreen());
+    EXPECT_EQ(fresh.beeps, 0);
+    EXPECT_EQ(fresh.rowText(2).substr(0, 7), "line 1 ");
+  }
+}
+
+TEST_F(RunTest, NoColorDrawsInTheTerminalsOwnColours) {
+  system.environment["NO_COLOR"] = "1";
+  terminal.key("\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(terminal.ownColours);
+  EXPECT_EQ(viewer.settings.colours.regular().attribute, 0x07);  // no background of its own
+  EXPECT_EQ(viewer.settings.colours.status().attribute, 0x70);   // reverse video
+}
+
 TEST_F(RunTest, UnpatchedProgramWritesTheBannerBeforeAnything) {
   system.args = {"/MOUSE"};
   terminal.pause(2).key("\x1b");  // after the warning's one-second pause

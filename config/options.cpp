@@ -112,6 +112,13 @@ std::optional<int> applyOptions(ConfigContext& context, TokenList& tokens, int m
     auto typedRest = [&](std::size_t n) { return token.substr(std::min(n, token.size())); };
 
     if (is("/?", "/HELP")) return showUsageScreen(context);
+    // The Unix spellings: "--help" and "--version" arrive as /-HELP and
+    // /-VERSION, and a help asked for this way is no error.
+    if (is("/-HELP")) return showUsageScreen(context, 0, 0);
+    if (is("/-VERSION")) {
+      console.printText(kVersionLine, true);
+      return 0;
+    }
     if (starts("/AFTERF=")) {
       settings.fullTrailer = decodeControlString(typedRest(8));
     } else if (starts("/AFTERP=")) {

@@ -19,6 +19,10 @@ inline constexpr std::string_view kDebugPrefix = "DEBUG: Portion$()=";
 inline constexpr std::string_view kUnexpectedParameter = "Unexpected parameter ";
 inline constexpr std::string_view kMouseIgnored = "/MOUSE ignored--no mouse detected";
 inline constexpr std::int16_t kLargestStartLine = 32767;
+#ifndef DOLV_VERSION
+#define DOLV_VERSION "unknown"
+#endif
+inline constexpr std::string_view kVersionLine = "DOLV " DOLV_VERSION;
 
 // Applies slots 1 to 20 in order (a /COLOR= token also uses up the colour
 // groups after it). Returns the exit status when the usage screen has ended

@@ -161,6 +161,18 @@ TEST(Options, HelpAndTheAttachedDocumentToken) {
   EXPECT_EQ(attached.lines()[0].rfind("BRAXODOC", 0), 0u);
 }
 
+TEST(Options, UnixHelpAndVersionEndWithStatusZero) {
+  ConfigBench help;
+  EXPECT_EQ(applyText(help, ". --help"), 0);
+  EXPECT_EQ(help.lines()[0].rfind("BRAXODOC document viewer", 0), 0u);
+  EXPECT_NE(help.terminal.plainOutput.find("/? or /HELP gives you this syntactical help"), std::string::npos);
+
+  ConfigBench version;
+  EXPECT_EQ(applyText(version, ". --VERSION"), 0);
+  EXPECT_EQ(version.terminal.plainOutput, std::string(kVersionLine) + "\n");
+  EXPECT_EQ(std::string(kVersionLine).rfind("DOLV ", 0), 0u);
+}
+
 TEST(Options, DebugMouseAndScreenSize) {
   ConfigBench b;
   applyText(b, "/MONO /DEBUG /-dos ***");

@@ -17,6 +17,7 @@ struct Settings {
   std::int16_t startLine = 1;
   bool attachedDocument = false;
   bool monochrome = false;
+  bool ownColours = false;  // NO_COLOR and no colour option: the terminal's own colours
   bool dosAccess = true;
   bool debug = false;
   std::string printerPort = "LPT1:";

@@ -21,6 +21,10 @@ struct ColourPair {
 // Entries 1 to 5: regular text, status line, marked text, found text, spare.
 constexpr ColourPair kColourDisplay[6] = {{7, 0}, {15, 0}, {15, 1}, {15, 7}, {14, 3}, {12, 7}};
 constexpr ColourPair kMonochromeScheme[6] = {{7, 0}, {15, 0}, {0, 7}, {0, 7}, {15, 6}, {15, 6}};
+// NO_COLOR: drawn without colours, a background shows as reverse video and a
+// bright foreground as bold, so the status line and the marks are reversed
+// and found text is bold as well.
+constexpr ColourPair kOwnColourScheme[6] = {{7, 0}, {7, 0}, {0, 7}, {0, 7}, {15, 7}, {15, 7}};
 
 void putScheme(ColourTable& table, const ColourPair (&scheme)[6]) {
   for (int k = 1; k <= 5; ++k) {
@@ -43,7 +47,8 @@ std::optional<int> configurationSetup(ConfigContext& context) {
   // would (their "/-MONO" would cancel one in front of them), so any colour
   // option of the init file, the DOLV variable or the command line still wins.
   int monochromeFromSlot = 0;
-  if (!context.system.environmentValue("NO_COLOR").empty()) {
+  const bool noColour = !context.system.environmentValue("NO_COLOR").empty();
+  if (noColour) {
     int defaultSlots = 0;
     tokenize(std::string_view(combined.text).substr(0, combined.defaultLength), &defaultSlots);
     monochromeFromSlot = defaultSlots + 1;
@@ -51,7 +56,10 @@ std::optional<int> configurationSetup(ConfigContext& context) {
   if (auto status = applyOptions(context, tokens, monochromeFromSlot)) return status;
 
   if (settings.fileSpec.empty()) settings.fileSpec = "*.*";
-  if (!settings.colourOptionApplied && settings.monochrome) putScheme(settings.colours, kMonochromeScheme);
+  if (!settings.colourOptionApplied && settings.monochrome) {
+    settings.ownColours = noColour;
+    putScheme(settings.colours, noColour ? kOwnColourScheme : kMonochromeScheme);
+  }
 
   Console& console = context.console;
   for (int k = 1; k <= 5; ++k) {

@@ -20,6 +20,7 @@ std::vector<Pair> colours(const ConfigBench& b) {
 
 const std::vector<Pair> kColourDisplay = {{15, 0}, {15, 1}, {15, 7}, {14, 3}, {12, 7}};
 const std::vector<Pair> kMonochrome = {{15, 0}, {0, 7}, {0, 7}, {15, 6}, {15, 6}};
+const std::vector<Pair> kOwnColours = {{7, 0}, {0, 7}, {0, 7}, {15, 7}, {15, 7}};
 
 TEST(ConfigurationSetup, DefaultsFromTheStoredOptions) {
   ConfigBench b;
@@ -71,6 +72,7 @@ TEST(ConfigurationSetup, MonochromeSchemeAndColourOptions) {
     const char* noColor;  // NO_COLOR
     bool monochrome;
     std::vector<Pair> colours;
+    bool ownColours = false;  // drawn in the terminal's own colours
   } cases[] = {
       {"/MONO alone", {"/MONO"}, "", "", true, kMonochrome},
       {"/MONO then /COLOR=151", {"/MONO", "/COLOR=151"}, "", "", true,
@@ -78,9 +80,9 @@ TEST(ConfigurationSetup, MonochromeSchemeAndColourOptions) {
       {"/COLOR=151 then /MONO", {"/COLOR=151", "/MONO"}, "", "", true,
        {{15, 1}, {15, 1}, {15, 7}, {14, 3}, {12, 7}}},
       {"DOLV=/MONO, /COLOR on the command line", {"/COLOR"}, "/MONO", "", false, kColourDisplay},
-      {"NO_COLOR", {}, "", "1", true, kMonochrome},
+      {"NO_COLOR", {}, "", "1", true, kOwnColours, true},
       {"NO_COLOR and /COLOR", {"/COLOR"}, "", "1", false, kColourDisplay},
-      {"NO_COLOR and -mono in DOLV", {}, "-mono", "1", true, kMonochrome},
+      {"NO_COLOR and -mono in DOLV", {}, "-mono", "1", true, kOwnColours, true},
       {"NO_COLOR and /-MONO in DOLV", {}, "/-MONO", "1", false, kColourDisplay},
       {"NO_COLOR and /COLOR=", {"/COLOR=150", "010"}, "", "1", true, {{15, 0}, {1, 0}, {15, 7}, {14, 3}, {12, 7}}},
       {"an empty NO_COLOR does nothing", {}, "", "", false, kColourDisplay},
@@ -94,6 +96,7 @@ TEST(ConfigurationSetup, MonochromeSchemeAndColourOptions) {
     EXPECT_EQ(configurationSetup(b.context), std::nullopt);
     EXPECT_EQ(b.settings.monochrome, c.monochrome);
     EXPECT_EQ(colours(b), c.colours);
+    EXPECT_EQ(b.settings.ownColours, c.ownColours);
   }
 }
 

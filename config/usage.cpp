@@ -101,7 +101,7 @@ PauseResult morePause(Console& console, int mouseButtons, std::string_view promp
   return PauseResult::Continue;
 }
 
-int showUsageScreen(ConfigContext& context, int escapeStatus) {
+int showUsageScreen(ConfigContext& context, int escapeStatus, int status) {
   Console& console = context.console;
   const bool attached = context.settings.attachedDocument;
   if (attached) {
@@ -124,7 +124,7 @@ int showUsageScreen(ConfigContext& context, int escapeStatus) {
 
   printLines(console, kSecondPageLines);
   if (attached) printLines(console, kAttachedClosingLines);
-  return 255;
+  return status;
 }
 
 }  // namespace dolv

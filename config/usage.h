@@ -23,8 +23,8 @@ enum class PauseResult { Continue, Escape };
 PauseResult morePause(Console& console, int mouseButtons, std::string_view prompt);
 
 // Prints the usage screen (the attached variant when the attached-document
-// flag is set) and returns the exit status to end with: 255, or
+// flag is set) and returns the exit status to end with: `status`, or
 // `escapeStatus` when Esc at the pause aborts it.
-int showUsageScreen(ConfigContext& context, int escapeStatus = 0);
+int showUsageScreen(ConfigContext& context, int escapeStatus = 0, int status = 255);
 
 }  // namespace dolv

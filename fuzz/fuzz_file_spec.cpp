@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.addDirectory("/docs");
   fs.addDirectory("/docs/old");
   for (std::size_t i = 2; i < lines.size(); ++i) {
-    std::string path = "/" + std::string(lines[i]);
+    std::string path(1, '/');
+    path += lines[i];
     if (path.find('\0') != std::string::npos || namesDotComponent(path) || path.find("//") != std::string::npos)
       continue;
     if (path.size() > 1 && path.back() == '/')

@@ -40,6 +40,7 @@ class FakeTerminal : public Terminal {
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override { fullScreen_ = false; }
   bool isFullScreen() override { return fullScreen_; }
+  void useOwnColours() override { ownColours = true; }
   void present(const ScreenImage& image) override;
   bool waitForInput(int timeoutMs) override;
   std::string pollKey() override;
@@ -66,6 +67,7 @@ class FakeTerminal : public Terminal {
   int resumes = 0;
   int mouseButtons = 0;  // 2 to act as a terminal with mouse reporting
   bool pointerVisible = false;
+  bool ownColours = false;
   std::string plainOutput;
   std::string enterFailure;  // when set, enterFullScreen fails with it
 

@@ -55,6 +55,10 @@ class Terminal {
   // Leaves full-screen mode and puts the terminal back as it was. Idempotent.
   virtual void leaveFullScreen() = 0;
   virtual bool isFullScreen() = 0;
+  // Draws with the terminal's own colours from the next full screen on
+  // (NO_COLOR): no colour is ever set; a background other than black shows
+  // as reverse video, a bright foreground as bold.
+  virtual void useOwnColours() = 0;
 
   // Shows the model. Cells outside the terminal are dropped by the row and
   // column mapping; the model's last row stays on the terminal's last row.

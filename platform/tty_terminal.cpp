@@ -432,6 +432,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   mouseButtons_ = (!capability("kmous").empty() && std::strcmp(term, "linux") != 0) ? 2 : 0;
   beepString_ = !capability("bel").empty() ? capability("bel") : std::string("\a");
   TerminalStrings strings = terminalStrings();
+  if (ownColours_) strings.colours = 0;
   marginsOff_ = !strings.autoMargins && flagCapability("am");
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 

@@ -49,6 +49,7 @@ class TtyTerminal : public Terminal {
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override;
   bool isFullScreen() override { return fullScreen_; }
+  void useOwnColours() override { ownColours_ = true; }
   void present(const ScreenImage& image) override;
   bool waitForInput(int timeoutMs) override;
   std::string pollKey() override;
@@ -106,6 +107,7 @@ class TtyTerminal : public Terminal {
   int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
+  bool ownColours_ = false;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
   int described_ = 0;  // terminfo of $TERM: 1 loaded, -1 unknown, 0 not yet asked
   std::unique_ptr<KeyTable> keyTable_;

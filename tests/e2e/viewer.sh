@@ -50,7 +50,7 @@ search_and_help() {
   e2e_wait_for "$n" "Search for what character string?" || return 1
   e2e_send_literal "$n" "exit to come back"
   e2e_send "$n" Enter
-  e2e_wait_for "$n" "type EXIT to come back" || return 1
+  e2e_wait_for "$n" "type exit to come back" || return 1
   e2e_send_literal "$n" "/"
   e2e_send_literal "$n" "no such text anywhere"
   e2e_send "$n" Enter
