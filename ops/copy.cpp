@@ -15,7 +15,6 @@
 namespace dolv {
 namespace {
 
-constexpr std::int64_t kPieceBytes = kWindowBytes;
 const std::vector<std::string> kSpoolerCommand = {"lp", "-s", "-o", "raw"};
 constexpr std::string_view kPrinterDevices[] = {"LPT1", "LPT2", "LPT3", "PRN"};
 
@@ -253,18 +252,13 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
 
   if (printer && failed(d.out->write(doc.longestLine > 80 ? settings.wideInit : settings.narrowInit))) return;
 
-  std::string piece;
-  std::int64_t position = startPosition;
-  std::int64_t left = count;
-  while (left > 0) {
-    piece.resize(static_cast<std::size_t>(std::min(left, kPieceBytes)));
-    std::size_t got = readIntoBuffer(doc, position, piece);
-    if (got == 0) break;  // the index places the rest beyond the end of the file
-    if (failed(d.out->write(std::string_view(piece.data(), got)))) return;
-    if (got < piece.size()) break;
-    position += static_cast<std::int64_t>(got);
-    left -= static_cast<std::int64_t>(got);
-  }
+  // The text goes from the program file to the destination without passing
+  // through the viewer where the file system can copy it; where the index
+  // places the rest beyond the end of the file, the copy ends there.
+  if (count > 0 && doc.programFile &&
+      failed(d.out->copyFrom(*doc.programFile, static_cast<std::uint64_t>(startPosition - 1),
+                             static_cast<std::uint64_t>(count))))
+    return;
 
   if (printer) {
     const bool whole = first == 1 && last == doc.lineCount;

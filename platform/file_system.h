@@ -46,6 +46,11 @@ class OutputFile {
 
   virtual Result<void> write(std::string_view bytes) = 0;
   virtual Result<void> commit() = 0;
+  // Writes up to `count` bytes of `source` from byte `offset` on: fewer where
+  // the source ends first or a read of it fails, as a reader of it would
+  // stop there. A failed write fails as write() does. Here the bytes pass
+  // through a buffer; a real disk copies them within the kernel.
+  virtual Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count);
 };
 
 enum class OpenMode {

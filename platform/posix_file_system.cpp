@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,8 @@ class PosixRandomAccessFile : public RandomAccessFile {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
+  int descriptor() const { return fd_; }
+
  private:
   int fd_;
   std::string path_;
@@ -78,8 +81,37 @@ class DescriptorOutput : public OutputFile {
     return {};
   }
 
+  // A regular file copied into a regular file goes from page cache to page
+  // cache within the kernel (copy_file_range, or sendfile where the two lie
+  // on different file systems or the target appends). Where neither can go
+  // on, the rest passes through a buffer: a failing read then ends the copy
+  // and a failing write fails it, as in any copy through a buffer.
+  Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) override {
+    auto* file = dynamic_cast<PosixRandomAccessFile*>(&source);
+    if (!regular_ || !file || !failure_.empty() || offset > static_cast<std::uint64_t>(LLONG_MAX))
+      return OutputFile::copyFrom(source, offset, count);
+    constexpr std::uint64_t kCallBytes = std::uint64_t{1} << 30;
+    auto from = static_cast<off_t>(offset);
+    bool sameFileSystem = true;
+    while (count > 0) {
+      const auto ask = static_cast<std::size_t>(std::min(count, kCallBytes));
+      ssize_t n = sameFileSystem ? ::copy_file_range(file->descriptor(), &from, fd_, nullptr, ask, 0)
+                                 : ::sendfile(fd_, file->descriptor(), &from, ask);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && sameFileSystem) {
+        sameFileSystem = false;
+        continue;
+      }
+      if (n < 0) return OutputFile::copyFrom(source, static_cast<std::uint64_t>(from), count);
+      if (n == 0) break;  // the end of the source
+      count -= static_cast<std::uint64_t>(n);
+    }
+    return {};
+  }
+
  protected:
-  DescriptorOutput(int fd, std::string shownPath) : fd_(fd), shown_(std::move(shownPath)) {}
+  DescriptorOutput(int fd, std::string shownPath, bool regular = true)
+      : fd_(fd), shown_(std::move(shownPath)), regular_(regular) {}
 
   virtual Result<void> failWith(int err) {
     failure_ = errnoReason(shown_, err);
@@ -89,6 +121,7 @@ class DescriptorOutput : public OutputFile {
   int fd_;
   std::string shown_;
   std::string failure_;
+  bool regular_;
 };
 
 // A regular file replaced through a temporary file in its directory.
@@ -173,7 +206,7 @@ class AppendingFile : public DescriptorOutput {
 // A device, FIFO or other non-regular file: written as it is, never replaced.
 class DirectFile : public DescriptorOutput {
  public:
-  DirectFile(int fd, std::string shownPath) : DescriptorOutput(fd, std::move(shownPath)) {}
+  DirectFile(int fd, std::string shownPath) : DescriptorOutput(fd, std::move(shownPath), false) {}
   ~DirectFile() override { closeQuietly(fd_); }
 
   Result<void> commit() override {

@@ -134,6 +134,57 @@ TEST_F(PosixFileSystemTest, AppendAddsAndAFailedAppendIsCutBack) {
   EXPECT_FALSE(fs::exists(path("fresh.txt")));
 }
 
+// A range of one file copied into another (as a copy of the document does):
+// after bytes written before it, clipped at the source's end, into a new,
+// a replaced and an appended file; a copy that cannot be finished leaves
+// the target as it was.
+TEST_F(PosixFileSystemTest, CopiesARangeOfAFileAfterWhatWasWritten) {
+  std::string source;
+  for (std::uint32_t i = 0; source.size() < 300000; ++i) source += static_cast<char>((i * 2654435761u) >> 24);
+  put("source", source);
+  auto file = files_.openRead(path("source"));
+  ASSERT_TRUE(file) << file.error();
+  const struct {
+    const char* name;
+    OpenMode mode;
+    std::uint64_t offset, count;
+  } cases[] = {
+      {"new.txt", OpenMode::Overwrite, 777, 250000},      {"old.txt", OpenMode::Overwrite, 0, 300000},
+      {"log.txt", OpenMode::Append, 123, 200000},         {"past-end.txt", OpenMode::Overwrite, 299000, 5000},
+      {"beyond-end.txt", OpenMode::Overwrite, 400000, 9}, {"nothing.txt", OpenMode::Append, 10, 0},
+  };
+  put("old.txt", "old contents");
+  put("log.txt", "log: ");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = fs::exists(path(c.name)) && c.mode == OpenMode::Append ? get(c.name) : "";
+    auto out = files_.openOutput(path(c.name), c.mode);
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE((*out)->write("head|"));
+    auto copied = (*out)->copyFrom(**file, c.offset, c.count);
+    ASSERT_TRUE(copied) << copied.error();
+    ASSERT_TRUE((*out)->write("|tail"));
+    ASSERT_TRUE((*out)->commit());
+    const std::string range = c.offset < source.size() ? source.substr(c.offset, c.count) : "";
+    EXPECT_EQ(get(c.name), before + "head|" + range + "|tail");
+  }
+
+  for (OpenMode mode : {OpenMode::Overwrite, OpenMode::Append}) {
+    SCOPED_TRACE(mode == OpenMode::Append ? "append" : "overwrite");
+    const auto kept = get("old.txt");
+    withFileSizeLimit(100000, [&] {
+      auto out = files_.openOutput(path("old.txt"), mode);
+      ASSERT_TRUE(out);
+      auto copied = (*out)->copyFrom(**file, 0, source.size());
+      ASSERT_FALSE(copied);
+      EXPECT_EQ(copied.error(), path("old.txt") + ": File too large");
+      EXPECT_FALSE((*out)->commit());
+    });
+    EXPECT_EQ(get("old.txt"), kept);
+  }
+  EXPECT_EQ(names().size(), std::size(cases) + 1);
+}
+
 TEST_F(PosixFileSystemTest, SymbolicLinkIsFollowedAndKept) {
   put("real.txt", "old", 0600);
   ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
