@@ -34,11 +34,23 @@ std::int32_t lineLength(const Document& doc, int line) {
 }
 
 void fetchTextWindow(Document& doc, std::int32_t position) {
-  std::int64_t start = std::max<std::int64_t>(std::int64_t{position} - kWindowLead, 1);
+  fetchTextWindowAt(doc, std::max<std::int64_t>(std::int64_t{position} - kWindowLead, 1), kWindowBytes);
+}
+
+void fetchTextWindowAt(Document& doc, std::int64_t position, std::int64_t count) {
+  const std::int64_t start = std::clamp<std::int64_t>(position, 1, INT32_MAX);
+  const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kWindowBytes));
   doc.windowStart = static_cast<std::int32_t>(start);
-  doc.textWindow.resize(kWindowBytes);
-  std::size_t got = readAtPosition(doc, start, reinterpret_cast<char*>(doc.textWindow.data()), kWindowBytes);
-  doc.textWindow.resize(got);
+  doc.textWindow.resize(n);
+  doc.textWindow.resize(readAtPosition(doc, start, reinterpret_cast<char*>(doc.textWindow.data()), n));
+}
+
+std::string_view windowBytes(const Document& doc, std::int64_t position, std::int64_t count) {
+  const std::int64_t from = position - doc.windowStart;
+  const auto held = static_cast<std::int64_t>(doc.textWindow.size());
+  if (doc.windowStart < 1 || from < 0 || from >= held || count <= 0) return {};
+  const std::int64_t n = std::min(count, held - from);
+  return {reinterpret_cast<const char*>(doc.textWindow.data()) + from, static_cast<std::size_t>(n)};
 }
 
 std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length) {

@@ -2,7 +2,8 @@
 // once from the document block, and every read of its text. The text itself
 // stays in the program file; only the index (entries 0 to 16000) and one text
 // window of at most 6000 bytes are held, so any line is found in one step and
-// a redraw costs one read.
+// a redraw of short lines costs one read. Rows of long lines that the first
+// window does not reach are read into the window anew, as the rows need.
 //
 // Positions: a file position counts from 1 (position = offset + 1).
 // lineIndex[i] is the file position of the first terminator byte after line
@@ -46,6 +47,12 @@ std::int32_t lineLength(const Document& doc, int line);
 
 // Reads the window: windowStart = p - 1000 (at least 1), then up to 6000 bytes.
 void fetchTextWindow(Document& doc, std::int32_t position);
+// Reads the window from file position p on, `count` bytes (at most 6000),
+// fewer near the end of the file.
+void fetchTextWindowAt(Document& doc, std::int64_t position, std::int64_t count);
+// The window's bytes from file position p on, at most `count`; empty when the
+// window does not hold p. Shorter when the window ends first.
+std::string_view windowBytes(const Document& doc, std::int64_t position, std::int64_t count);
 // The line's bytes from window index r (1-based), as many as `length` asks and
 // the window holds; empty when r lies beyond the window's end.
 std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length);

@@ -1,6 +1,7 @@
 #include "screen/render.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "screen/mouse.h"
@@ -30,6 +31,74 @@ void buildRuler(ViewState& view) {
   }
   view.rulerColumn = view.leftColumn;
 }
+
+namespace {
+
+// What one text row shows: the line's bytes from the left column on, at most
+// a screen row of them.
+struct RowSlice {
+  std::int64_t from = 0;   // file position of the first byte shown
+  std::int64_t count = 0;  // bytes shown; 0 when the line ends left of the view
+};
+
+// The text rows. The first window is read as for any redraw (one read, which
+// holds the whole screen when its lines are short); a row that needs bytes
+// past it reads the window anew from its first shown byte, for as many of
+// the following rows as 6000 bytes reach, so with long lines every row shows
+// its line and no read is larger than the window.
+void drawTextRows(Console& console, RenderInputs& in) {
+  const ViewState& view = in.view;
+  Document& doc = in.document;
+  const ColourTable& colours = in.colours;
+  const int L = doc.terminatorLength;
+  const std::int32_t top = view.topLine;
+  const std::int32_t bottom = std::min<std::int32_t>(top + view.pageLines + 2, doc.lineCount);
+  const std::int64_t left = std::max<int>(view.leftColumn, 1);
+
+  std::array<RowSlice, kMaxScreenRows> slices;
+  const int rows = std::min<int>(bottom - top + 1, kMaxScreenRows);
+  for (int i = 0; i < rows; ++i) {
+    const std::int32_t t = top + i;
+    const std::int64_t length = std::int64_t{doc.lineIndex[t]} - doc.lineIndex[t - 1] - L;
+    slices[i].from = std::int64_t{doc.lineIndex[t - 1]} + L + left - 1;
+    slices[i].count = std::clamp<std::int64_t>(length - (left - 1), 0, kScreenColumns);
+  }
+
+  fetchTextWindow(doc, doc.lineIndex[top - 1] + L);
+  // A window shorter than asked for ends at the end of the file: nothing past it can be read.
+  bool windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
+  const std::size_t foundLength = in.search.searchText.size();
+  for (int i = 0; i < rows; ++i) {
+    const RowSlice& slice = slices[i];
+    if (slice.count == 0) continue;
+    if (windowBytes(doc, slice.from, slice.count).size() < static_cast<std::size_t>(slice.count) && !windowAtEnd) {
+      std::int64_t end = slice.from + slice.count;
+      for (int j = i + 1; j < rows && slices[j].from + slices[j].count - slice.from <= kWindowBytes; ++j) {
+        if (slices[j].count > 0) end = slices[j].from + slices[j].count;
+      }
+      fetchTextWindowAt(doc, slice.from, end - slice.from);
+      windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(end - slice.from);
+    }
+    const std::string_view shown = windowBytes(doc, slice.from, slice.count);
+    if (shown.empty()) continue;
+    const std::int32_t t = top + i;
+    const int row = i + 2;
+    const bool marked = in.marks.markTop <= t && t <= in.marks.markBottom;
+    console.writeCells(shown, row, 1, marked ? colours.marked().attribute : colours.regular().attribute, false);
+    // The found text shows only from its first byte on: an overlay that would
+    // start left of the view is left out, one that runs past column 80 is cut.
+    if (t == in.search.foundLine && in.search.foundColumn >= left) {
+      const std::size_t offset = static_cast<std::size_t>(in.search.foundColumn - left);
+      if (offset < shown.size()) {
+        const int column = static_cast<int>(offset) + 1;
+        std::string_view found = shown.substr(offset, std::min<std::size_t>(foundLength, kScreenColumns - column + 1));
+        console.writeCells(found, row, column, colours.found().attribute, false);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void redrawScreen(Console& console, RenderInputs& in) {
   ViewState& view = in.view;
@@ -74,36 +143,7 @@ void redrawScreen(Console& console, RenderInputs& in) {
   console.setColours(colours.regular().foreground, colours.regular().background);
 
   if (doc.lineCount > 0 && view.topLine >= 1 && view.topLine <= doc.lineCount) {
-    const int L = doc.terminatorLength;
-    const std::int32_t top = view.topLine;
-    const std::int32_t bottom = std::min<std::int32_t>(top + view.pageLines + 2, doc.lineCount);
-    const std::int32_t position = doc.lineIndex[top - 1] + L;
-    fetchTextWindow(in.document, position);
-    std::int64_t r = static_cast<std::int64_t>(position) - doc.windowStart + 1;
-    if (r < 1) r = 1;
-    const std::size_t left = static_cast<std::size_t>(std::max<int>(view.leftColumn, 1));
-    const std::size_t foundLength = in.search.searchText.size();
-    for (std::int32_t t = top; t <= bottom; ++t) {
-      const std::int32_t length = doc.lineIndex[t] - doc.lineIndex[t - 1] - L;
-      const int row = t - top + 2;
-      if (length > 0) {
-        std::string_view text = r <= INT32_MAX ? cutLine(doc, static_cast<std::int32_t>(r), length) : std::string_view();
-        if (text.size() >= left) {
-          std::string_view shown = text.substr(left - 1, kScreenColumns);
-          bool marked = in.marks.markTop <= t && t <= in.marks.markBottom;
-          console.writeCells(shown, row, 1, marked ? colours.marked().attribute : colours.regular().attribute, false);
-        }
-        if (t == in.search.foundLine && in.search.foundColumn >= view.leftColumn && in.search.foundColumn >= 1) {
-          std::size_t from = static_cast<std::size_t>(in.search.foundColumn) - 1;
-          int column = in.search.foundColumn - view.leftColumn + 1;
-          if (from < text.size() && column <= kScreenColumns) {
-            std::string_view found = text.substr(from, std::min<std::size_t>(foundLength, kScreenColumns - column + 1));
-            console.writeCells(found, row, column, colours.found().attribute, false);
-          }
-        }
-      }
-      r += static_cast<std::int64_t>(length) + L;
-    }
+    drawTextRows(console, in);
   }
 
   if (!kept.empty()) {

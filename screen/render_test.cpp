@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/fake_terminal.h"
 #include "screen/testing_document.h"
 
@@ -122,13 +127,113 @@ TEST_F(RenderTest, ControlBytesAreOneCellEach) {
   EXPECT_EQ(row(2), "a\tb\x1b[2Jc");
 }
 
-TEST_F(RenderTest, LinesBeyondTheWindowShowEmpty) {
-  std::vector<std::string> lines(5, std::string(3000, 'x'));
+// The program file's reads, each as (file position, byte count).
+class CountingFile : public RandomAccessFile {
+ public:
+  explicit CountingFile(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    reads.push_back({static_cast<std::int64_t>(offset) + 1, static_cast<std::int64_t>(count)});
+    return file_->readAt(offset, buffer, count);
+  }
+  std::uint64_t size() override { return file_->size(); }
+  std::vector<std::pair<std::int64_t, std::int64_t>> reads;
+
+ private:
+  std::unique_ptr<RandomAccessFile> file_;
+};
+
+CountingFile& countReads(Document& doc) {
+  auto counting = std::make_unique<CountingFile>(std::move(doc.programFile));
+  CountingFile& file = *counting;
+  doc.programFile = std::move(counting);
+  return file;
+}
+
+// Line i of a long-line document: its number, then letters that differ from
+// line to line and column to column, so a row showing the wrong stretch shows.
+std::string longLine(int i, int length) {
+  std::string line = std::to_string(i) + ":";
+  for (int c = static_cast<int>(line.size()); c < length; ++c) line += static_cast<char>('a' + (i * 7 + c) % 26);
+  line.resize(static_cast<std::size_t>(length));
+  return line;
+}
+
+// Every row shows its line, however long the lines: at the left edge,
+// scrolled right to the end of the longest line, and with the last line of
+// the document on the screen. No read is larger than the 6000-byte window.
+TEST_F(RenderTest, EveryRowShowsItsLine) {
+  const struct {
+    const char* name;
+    std::vector<int> lengths;  // line lengths, repeated
+    int pageLines;
+  } documents[] = {
+      {"300 bytes", {300}, 20},
+      {"400 bytes", {400}, 20},
+      {"1600 bytes", {1600}, 20},
+      {"5999 bytes", {5999}, 20},
+      {"5999 bytes, 50 rows", {5999}, 45},
+      {"long, empty and short lines mixed", {5999, 0, 12, 3000, 81}, 20},
+  };
+  for (const auto& d : documents) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 60; ++i) lines.push_back(longLine(i, d.lengths[(i - 1) % d.lengths.size()]));
+    loadTestDocument(doc, fs, lines);
+    CountingFile& file = countReads(doc);
+    view.pageLines = static_cast<std::int16_t>(d.pageLines);
+    console.setScreenRows(d.pageLines + 5);
+    const int longest = *std::max_element(d.lengths.begin(), d.lengths.end());
+    const struct {
+      const char* name;
+      int top, left;
+    } views[] = {
+        {"top, left edge", 1, 1},
+        {"top, at the line's end", 1, longest - 79},
+        {"further down, in the middle", 17, longest / 2},
+        {"end of the document", 60 - d.pageLines, 1},
+        {"end of the document, at the line's end", 60 - d.pageLines, longest - 79},
+        {"last line alone", 60, longest - 79},
+    };
+    for (const auto& v : views) {
+      SCOPED_TRACE(std::string(d.name) + ", " + v.name);
+      view.topLine = static_cast<std::int16_t>(v.top);
+      view.leftColumn = static_cast<std::int16_t>(v.left);
+      file.reads.clear();
+      draw();
+      for (int r = 2; r <= d.pageLines + 4; ++r) {
+        const int line = v.top + r - 2;
+        const std::string& text = line <= 60 ? lines[line - 1] : std::string();
+        std::string shown = text.size() >= static_cast<std::size_t>(v.left) ? text.substr(v.left - 1, 80) : "";
+        ASSERT_EQ(row(r), shown) << "row " << r << ", line " << line;
+      }
+      for (const auto& read : file.reads) EXPECT_LE(read.second, kWindowBytes);
+    }
+  }
+}
+
+// A screen of short lines costs one read, of the window.
+TEST_F(RenderTest, ShortLinesCostOneRead) {
+  loadTestDocument(doc, fs, numberedLines(2000));
+  CountingFile& file = countReads(doc);
+  view.topLine = 100;
+  draw();
+  EXPECT_EQ(row(24), "line 122");
+  ASSERT_EQ(file.reads.size(), 1u);
+  EXPECT_EQ(file.reads[0].second, kWindowBytes);
+}
+
+// A file that shrank after it was opened: the rows past its end show empty,
+// and the redraw does not go on reading for each of them.
+TEST_F(RenderTest, RowsPastTheEndOfTheFileShowEmpty) {
+  std::vector<std::string> lines(24, std::string(3000, 'x'));
   loadTestDocument(doc, fs, lines);
+  fs.replaceContent("/doc", std::string(1000, 'M') + lines[0] + "\r\n" + lines[1].substr(0, 40));
+  CountingFile& file = countReads(doc);
   draw();
   EXPECT_EQ(row(2), std::string(80, 'x'));
-  EXPECT_EQ(row(3), std::string(80, 'x'));
-  EXPECT_EQ(row(4), "");  // starts past the 6000-byte window
+  EXPECT_EQ(row(3), std::string(40, 'x'));
+  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(row(24), "");
+  EXPECT_LE(file.reads.size(), 2u);
 }
 
 TEST_F(RenderTest, WideStatusValuesStayOnTheStatusRow) {
