@@ -284,6 +284,33 @@ TEST_F(MouseTest, HeldButtonRepeatsEveryFifteenHundredths) {
   EXPECT_LE(view.topLine, 1 + 20 * 8);
 }
 
+TEST_F(MouseTest, ClickThatEndsAWaitingScreenIsUsedUp) {
+  const struct {
+    const char* name;
+    int screenKey;
+    int column;
+  } cases[] = {
+      {"help, on [Esc]", 59, 16},
+      {"help, on [PgDn]", 59, 52},
+      {"memory report, on [Esc]", 104, 16},
+      {"memory report, on [PgDn]", 104, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(numberedLines(1000));
+    view.topLine = 1;
+    // Held well past the repeat interval before its release comes.
+    terminal.ext(c.screenKey).pause(0).mousePress(1, c.column).pause(0.5).mouseRelease(1, c.column).ext(kDown);
+    run();
+    EXPECT_TRUE(terminal.scriptEmpty()) << "the click ended the viewer";
+    EXPECT_EQ(view.topLine, 2);
+    while (!terminal.scriptEmpty()) {
+      terminal.waitForInput(10000);
+      terminal.pollKey();
+    }
+  }
+}
+
 TEST_F(MouseTest, PressesMadeWhileTheRulerIsShownActWhenItGoes) {
   load(numberedLines(100));
   view.rulerOn = 1;

@@ -111,6 +111,7 @@ int runViewer(Viewer& v) {
     return writeDocumentText(v);
   }
   if (v.settings.ownColours) v.terminal.useOwnColours();
+  mouseReporting(c, v.run.mouseButtons != 0);
   if (Result<void> full = c.enterFullScreen(); !full) {
     v.system.writeStderr("dolv: " + full.error() + "; showing the document as plain text\n");
     return writeDocumentText(v);

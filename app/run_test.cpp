@@ -157,10 +157,13 @@ TEST_F(RunTest, MouseTerminalGetsTheButtonBar) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(terminal.rowText(1).substr(0, 12), "== [F1=Help]");
   EXPECT_FALSE(terminal.pointerVisible);
+  EXPECT_TRUE(terminal.mouseReporting);
+  // Without the mouse in use the terminal keeps selection and the wheel.
   system.args = {"/-MOUSE"};
   terminal.key("\x1b");
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(terminal.rowText(1).substr(0, 20), "== Press F1 for Help");
+  EXPECT_FALSE(terminal.mouseReporting);
 }
 
 }  // namespace

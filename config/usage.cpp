@@ -84,6 +84,8 @@ PauseResult morePause(Console& console, int mouseButtons, std::string_view promp
   console.printText(std::string(prompt) + std::string(kMoreSuffix), false);
   console.setColours(current.foreground, current.background);
 
+  // The terminal reports clicks only while the pause waits for one.
+  if (mouseButtons != 0) mouseReporting(console, true);
   std::string key;
   while (true) {
     key = console.pollKey();
@@ -94,6 +96,7 @@ PauseResult morePause(Console& console, int mouseButtons, std::string_view promp
     }
     console.waitForInput(-1);
   }
+  mouseReporting(console, false);
   console.moveCursor(console.cursorRow(), 1);
   console.clearToEndOfRow();
   if (isEscape(key)) return PauseResult::Escape;

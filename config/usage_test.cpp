@@ -127,6 +127,14 @@ TEST(UsageScreen, MouseClickContinuesLikeAKey) {
   b.terminal.pause(0).mousePress(5, 5).mouseRelease(5, 5);
   EXPECT_EQ(showUsageScreen(b.context), 255);
   EXPECT_NE(b.terminal.plainOutput.find(kSecondPage.back()), std::string::npos);
+  // Reports were on for the pause only.
+  EXPECT_GT(b.terminal.waitsWithMouseReports, 0);
+  EXPECT_FALSE(b.terminal.mouseReporting);
+
+  ConfigBench noMouse;
+  noMouse.terminal.pause(0).key(" ");
+  EXPECT_EQ(showUsageScreen(noMouse.context), 255);
+  EXPECT_EQ(noMouse.terminal.waitsWithMouseReports, 0);
 }
 
 TEST(MorePause, PromptIsBrightWhiteOnTheCurrentBackground) {

@@ -87,6 +87,7 @@ void FakeTerminal::apply(const Event& event) {
 
 bool FakeTerminal::waitForInput(int timeoutMs) {
   idlePolls_ = 0;
+  if (mouseReporting) ++waitsWithMouseReports;
   if (!script_.empty() && script_.front().kind == Event::Kind::Pause) {
     double seconds = script_.front().seconds;
     if (timeoutMs >= 0 && seconds > timeoutMs / 1000.0) {

@@ -53,8 +53,10 @@ class FakeTerminal : public Terminal {
   bool mouseLeftHeld() override { return held_[0]; }
   bool mouseRightHeld() override { return held_[1]; }
   MousePresses mousePresses() override;
+  void mouseReleaseHeld() override { held_[0] = held_[1] = false; }
   void mouseMoveTo(MouseCell cell) override { cell_ = cell; }
   void mouseSetVisible(bool visible) override { pointerVisible = visible; }
+  void useMouse(bool on) override { mouseReporting = on; }
   void suspend() override { ++suspends; }
   void resume() override { ++resumes; }
   void writePlain(std::string_view cp437) override { plainOutput.append(cp437); }
@@ -68,6 +70,8 @@ class FakeTerminal : public Terminal {
   int mouseButtons = 0;  // 2 to act as a terminal with mouse reporting
   bool pointerVisible = false;
   bool ownColours = false;
+  bool mouseReporting = false;
+  int waitsWithMouseReports = 0;
   std::string plainOutput;
   std::string enterFailure;  // when set, enterFullScreen fails with it
 

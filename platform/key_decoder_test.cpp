@@ -61,6 +61,7 @@ TEST(KeyDecoder, SequencesBecomeKeyStrings) {
       {"Enter CR and LF", "\r\n", {"\r", "\r"}},
       {"control keys", "\x06\x10\x13\x11\t", {"\x06", "\x10", "\x13", "\x11", "\t"}},
       {"UTF-8 e acute", "\xc3\xa9", {"\x82"}},
+      {"i acute, xterm's Alt-m, stays a letter", "\xc3\xad", {"\xa1"}},
       {"UTF-8 box corner", "\xe2\x95\xa4", {"\xd1"}},
       {"no code page form", "\xe2\x82\xac", {}},
       {"control glyph typed", "\xe2\x99\xaa", {}},

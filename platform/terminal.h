@@ -87,10 +87,18 @@ class Terminal {
   virtual bool mouseRightHeld() = 0;
   // Presses since the previous call; the counts restart.
   virtual MousePresses mousePresses() = 0;
+  // The buttons held now count as released until pressed again: the press
+  // that ends a waiting screen is used up with it.
+  virtual void mouseReleaseHeld() = 0;
   // The pointer is the terminal's own: this records where it is meant to be
   // and whether it is meant to be visible.
   virtual void mouseMoveTo(MouseCell cell) = 0;
   virtual void mouseSetVisible(bool visible) = 0;
+
+  // Whether the viewer uses the mouse. Only then does the terminal report it
+  // (in full screen, and in the key waits of plain mode); otherwise
+  // selecting text and the wheel stay the terminal's own. Off at first.
+  virtual void useMouse(bool on) = 0;
 
   // Around the command shell: normal terminal mode, then back to full screen.
   virtual void suspend() = 0;

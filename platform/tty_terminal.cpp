@@ -34,6 +34,14 @@ namespace {
 
 constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1006h\x1b[?1004h";
 constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
+// xterm as shipped sends Alt-m as the character U+00ED (its metaSendsEscape
+// is off, eightBitInput on), which would leave every Alt command dead. Its
+// modes 1036 and 1039 make Alt and Meta send ESC first: saved, set, and put
+// back as they were on the way out. A terminal that does not know them
+// ignores them; terminfo's smm (8-bit meta input) is the opposite and is
+// never sent.
+constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036;1039h";
+constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -47,8 +55,23 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gEmergencyArmed = 0;
 int gEmergencyFd = -1;
 struct termios gEmergencyModes;
-char gRestore[512];
+char* gRestore = nullptr;  // as long as the longest restore string yet
+std::size_t gRestoreCapacity = 0;
 std::size_t gRestoreLength = 0;
+
+// Makes `bytes` the emergency restore string. Disarmed meanwhile, so no
+// handler can read the buffer while it changes.
+void setEmergencyRestore(const std::string& bytes, bool armed) {
+  gEmergencyArmed = 0;
+  if (bytes.size() > gRestoreCapacity) {
+    delete[] gRestore;
+    gRestore = new char[bytes.size()];
+    gRestoreCapacity = bytes.size();
+  }
+  if (!bytes.empty()) std::memcpy(gRestore, bytes.data(), bytes.size());
+  gRestoreLength = bytes.size();
+  gEmergencyArmed = armed;
+}
 
 TtyTerminal* gActive = nullptr;
 
@@ -138,6 +161,10 @@ class SignalSet {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
+}
+
+bool isWheel(const MouseReport& r) {
+  return r.kind == MouseReport::Kind::WheelUp || r.kind == MouseReport::Kind::WheelDown;
 }
 
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
@@ -436,7 +463,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   marginsOff_ = !strings.autoMargins && flagCapability("am");
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
-  enterString_ = capability("smcup") + capability("smkx") + kMouseOn;
+  enterString_ = capability("smcup") + capability("smkx") + kAltModesOn;
   if (marginsOff_) enterString_ += capability("rmam");
   gQuitSignal = 0;
   gStopRequested = 0;
@@ -483,13 +510,34 @@ void TtyTerminal::querySize() {
     lines_ = size("LINES", "lines", 24);
     columns_ = size("COLUMNS", "cols", 80);
   }
-  leaveString_ = std::string(kMouseOff) + writer_->resetString(lines_) + capability("rmkx");
+  setLeaveString();
+}
+
+void TtyTerminal::setLeaveString() {
+  leaveString_ = mouseWanted_ ? kMouseOff : "";
+  leaveString_ += writer_->resetString(lines_) + capability("rmkx");
   if (marginsOff_) leaveString_ += capability("smam");
   leaveString_ += capability("rmcup");
-  gEmergencyArmed = 0;
-  gRestoreLength = std::min(leaveString_.size(), sizeof gRestore);
-  std::memcpy(gRestore, leaveString_.data(), gRestoreLength);
-  gEmergencyArmed = fullScreen_ && !suspended_;
+  leaveString_ += kAltModesBack;
+  setEmergencyRestore(leaveString_, fullScreen_ && !suspended_);
+}
+
+void TtyTerminal::useMouse(bool on) {
+  if (on == mouseWanted_) return;
+  mouseWanted_ = on;
+  if (fullScreen_) {
+    setLeaveString();
+    if (!suspended_) writeOut(on ? kMouseOn : kMouseOff);
+  }
+}
+
+// Mouse reports in plain mode, on only inside a key wait.
+void TtyTerminal::setPlainMouse(bool on) {
+  if (on == plainMouse_) return;
+  const int fd = plainTty();
+  if (fd < 0) return;
+  plainMouse_ = on;
+  writeAll(fd, on ? kMouseOn : kMouseOff);
 }
 
 void TtyTerminal::writeOut(const std::string& bytes) {
@@ -501,6 +549,7 @@ void TtyTerminal::enterModes() {
   ::tcsetattr(screen_->fd, TCSANOW, &screen_->ourModes);
   writer_->invalidate();
   frameBytes_ = enterString_;
+  if (mouseWanted_) frameBytes_ += kMouseOn;
   if (haveImage_) appendFrame(frameBytes_);
   writeOut(frameBytes_);
   gEmergencyArmed = 1;
@@ -795,8 +844,10 @@ bool TtyTerminal::plainWait(int timeoutMs) {
     signals.install(SIGTSTP, onStop);
   }
   ::tcsetattr(fd, TCSANOW, &raw);
+  setPlainMouse(mouseWanted_);
+  mouseChanged_ = false;
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
-  while (keys_.empty()) {
+  while (keys_.empty() && !mouseChanged_) {
     int left = -1;
     if (timeoutMs >= 0) {
       double ms = deadline - monotonicMs();
@@ -805,15 +856,19 @@ bool TtyTerminal::plainWait(int timeoutMs) {
     int r = waitReadable(fd, left);
     if (gQuitSignal) {
       int signal = gQuitSignal;
+      setPlainMouse(false);
       ::tcsetattr(fd, TCSANOW, &saved);
       signals.restore();
       dieBy(signal);
     }
     if (gStopRequested) {
       gStopRequested = 0;
+      const bool mouse = plainMouse_;
+      setPlainMouse(false);
       ::tcsetattr(fd, TCSANOW, &saved);
       stopForJobControl();
       ::tcsetattr(fd, TCSANOW, &raw);
+      setPlainMouse(mouse);
       continue;
     }
     if (r > 0) {
@@ -822,8 +877,16 @@ bool TtyTerminal::plainWait(int timeoutMs) {
     }
     if (r == 0) break;
   }
+  if (plainMouse_) {
+    setPlainMouse(false);
+    // The release of a click that ended the wait may be on its way already;
+    // it must not reach the shell after the viewer ends.
+    if (mouseChanged_) ::tcflush(fd, TCIFLUSH);
+  }
   ::tcsetattr(fd, TCSANOW, &saved);
-  return !keys_.empty();
+  const bool input = !keys_.empty() || mouseChanged_;
+  mouseChanged_ = false;
+  return input;
 }
 
 void TtyTerminal::plainReadAvailable() {
@@ -841,6 +904,12 @@ void TtyTerminal::plainReadAvailable() {
   while (!source.empty() || decoder.hasPending()) {
     DecodedInput in = decoder.next(source, 0);
     if (in.kind == DecodedInput::Kind::Key) keys_.push_back(std::move(in.key));
+    // A click counts where the viewer asks for presses (the more pause);
+    // the wheel does nothing here.
+    if (in.kind == DecodedInput::Kind::Mouse && !isWheel(in.mouse)) {
+      mouse_.apply(in.mouse, 1, 1);
+      mouseChanged_ = true;
+    }
   }
 }
 

@@ -2,8 +2,10 @@
 // /dev/tty, never from a redirected standard input. Before full-screen mode
 // the terminal is left alone: plain output goes to standard output as glyphs
 // (never as control bytes), and a key wait puts /dev/tty in cbreak mode only
-// while it waits. Full-screen mode uses the alternate screen, keypad mode and
-// our own mouse modes (1002 button-event tracking with SGR reports).
+// while it waits. Full-screen mode uses the alternate screen, keypad mode,
+// ESC-prefixed Alt keys (xterm's modes 1036 and 1039, saved and put back) and,
+// while the viewer uses the mouse, our own mouse modes (1002 button-event
+// tracking with SGR reports), which a plain-mode key wait also turns on then.
 //
 // Every way out puts the terminal back: leaveFullScreen, the destructor,
 // exit (atexit) and std::terminate; INT, TERM, HUP and QUIT set a flag that
@@ -62,8 +64,10 @@ class TtyTerminal : public Terminal {
   bool mouseLeftHeld() override { return mouse_.leftHeld(); }
   bool mouseRightHeld() override { return mouse_.rightHeld(); }
   MousePresses mousePresses() override { return mouse_.takePresses(); }
+  void mouseReleaseHeld() override { mouse_.releaseAll(); }
   void mouseMoveTo(MouseCell cell) override { mouse_.moveTo(cell); }
   void mouseSetVisible(bool visible) override { pointerVisible_ = visible; }
+  void useMouse(bool on) override;
   void suspend() override;
   void resume() override;
   void writePlain(std::string_view cp437) override;
@@ -79,6 +83,8 @@ class TtyTerminal : public Terminal {
   void draw();
   void appendFrame(std::string& out);
   void querySize();
+  void setLeaveString();
+  void setPlainMouse(bool on);
   void writeOut(const std::string& bytes);
   void enterModes();
   void leaveModes();
@@ -93,6 +99,8 @@ class TtyTerminal : public Terminal {
   bool suspended_ = false;
   int mouseButtons_ = -1;  // -1: not yet known
   bool pointerVisible_ = false;
+  bool mouseWanted_ = false;  // reports asked for while the viewer uses the mouse
+  bool plainMouse_ = false;   // reports on in plain mode
   struct Screen;
   std::unique_ptr<Screen> screen_;
   int plainFd_ = -1;

@@ -24,4 +24,6 @@ MousePresses mousePresses(Console& console) { return console.terminal().mousePre
 
 void mouseMoveTo(Console& console, int row, int column) { console.terminal().mouseMoveTo(MouseCell{row, column}); }
 
+void mouseReporting(Console& console, bool on) { console.terminal().useMouse(on); }
+
 }  // namespace dolv

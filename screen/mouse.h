@@ -20,5 +20,7 @@ MouseCell mouseCell(Console& console);
 MouseButtonsDown mouseButtonsDown(Console& console);
 MousePresses mousePresses(Console& console);
 void mouseMoveTo(Console& console, int row, int column);
+// Whether the terminal reports the mouse: only while the viewer uses it.
+void mouseReporting(Console& console, bool on);
 
 }  // namespace dolv

@@ -17,7 +17,12 @@ std::string waitForKey(Console& console, int tenths, int mouseButtons) {
     key = console.pollKey();
     if (key.empty() && mouseButtons != 0) {
       MousePresses p = mousePresses(console);
-      if (p.left + p.right != 0) key.assign(1, 'X');
+      if (p.left + p.right != 0) {
+        // The click ends the wait and nothing more: still held, it would
+        // act as the bar button under the pointer once the screen is gone.
+        console.terminal().mouseReleaseHeld();
+        key.assign(1, 'X');
+      }
     }
   }
   return key;

@@ -135,6 +135,23 @@ e2e_check_restored() {
   return 0
 }
 
+# e2e_start_viewer NAME COMMAND...: starts the viewer and waits for its first screen.
+e2e_start_viewer() {
+  local name=$1
+  shift
+  e2e_start "$name" "$*"
+  e2e_wait_for "$name" "Line     1:" || return 1
+}
+
+# e2e_leave NAME: Esc ends the viewer with status 0 and the terminal restored.
+e2e_leave() {
+  local name=$1 code
+  e2e_send "$name" Escape
+  code=$(e2e_wait_exit "$name") || { echo "viewer did not end"; return 1; }
+  [ "$code" = 0 ] || { echo "exit status $code"; return 1; }
+  e2e_check_restored "$name"
+}
+
 # e2e_case NAME FUNCTION: runs one case and counts it.
 e2e_case() {
   local name=$1 fn=$2

@@ -40,6 +40,7 @@ int main() {
   }
   dolv::TtyTerminal terminal;
   terminal.writePlain("probe: plain \x01\x10\n");
+  terminal.useMouse(std::getenv("PROBE_NO_MOUSE") == nullptr);
   auto entered = terminal.enterFullScreen();
   if (!entered) {
     std::fprintf(stderr, "term_probe: %s\n", entered.error().c_str());

@@ -9,20 +9,8 @@ ATTACH=$2
 GUIDE=$3
 e2e_init
 
-start_viewer() {  # NAME COMMAND...: starts and waits for the first screen
-  local name=$1
-  shift
-  e2e_start "$name" "$*"
-  e2e_wait_for "$name" "Line     1:" || return 1
-}
-
-leave() {  # NAME: Esc, exit 0, terminal restored
-  local name=$1 code
-  e2e_send "$name" Escape
-  code=$(e2e_wait_exit "$name") || { echo "viewer did not end"; return 1; }
-  [ "$code" = 0 ] || { echo "exit status $code"; return 1; }
-  e2e_check_restored "$name"
-}
+start_viewer() { e2e_start_viewer "$@"; }
+leave() { e2e_leave "$@"; }
 
 first_screen_and_scrolling() {
   local n=$1
