@@ -19,7 +19,10 @@ struct AttachedContent {
 // reason of a failure begins with the program's path.
 Result<void> openDocument(Viewer& viewer, AttachedContent& content);
 
-// Writes the document text to standard output unchanged; returns the exit status.
-int writeDocumentText(Viewer& viewer);
+// Writes the document text to standard output, unchanged, or with `visible`
+// in the visible form of VisibleText (a terminal that shows no full screen).
+// Returns the exit status: 1 after a failed write, which gets one line on
+// standard error; a reader that has gone ends the output quietly, status 0.
+int writeDocumentText(Viewer& viewer, bool visible);
 
 }  // namespace dolv

@@ -108,13 +108,15 @@ int runViewer(Viewer& v) {
   if (pager) {
     c.capturePlain(nullptr);
     v.system.writeStderr(forStderr(held));
-    return writeDocumentText(v);
+    return writeDocumentText(v, false);
   }
   if (v.settings.ownColours) v.terminal.useOwnColours();
   mouseReporting(c, v.run.mouseButtons != 0);
   if (Result<void> full = c.enterFullScreen(); !full) {
+    // Standard output is a terminal here, one that shows no full screen: no
+    // byte of the document may act on it.
     v.system.writeStderr("dolv: " + full.error() + "; showing the document as plain text\n");
-    return writeDocumentText(v);
+    return writeDocumentText(v, true);
   }
 
   bool show = true;

@@ -107,11 +107,39 @@ TEST_F(RunTest, DamagedProgramIsRefusedInOneLine) {
   EXPECT_EQ(terminal.presents, 0);
 }
 
-TEST_F(RunTest, UnusableTerminalFallsBackToPlainText) {
-  terminal.enterFailure = "TERM is not set";
+TEST_F(RunTest, UnusableTerminalGetsTheTextInVisibleForm) {
+  image = testing::withLines({"plain", "\x1b]52;c;SGVsbG8K\x07\x1b]0;PWNED\x07\x1b[?1049l", "tab\there"});
+  terminal.enterFailure = "the terminal type 'dumb' cannot show a full screen";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(system.out, "plain\r\n^[]52;c;SGVsbG8K^G^[]0;PWNED^G^[[?1049l\r\ntab^Ihere\r\n");
+  EXPECT_EQ(system.err,
+            "dolv: the terminal type 'dumb' cannot show a full screen; showing the document as plain text\n");
+
+  // Redirected, the same document goes out byte for byte.
+  system.out.clear();
+  system.console = false;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(system.out, image.text);
-  EXPECT_NE(system.err.find("TERM is not set"), std::string::npos);
+}
+
+TEST_F(RunTest, FailedOutputIsReportedAndAClosedPipeIsNot) {
+  system.console = false;
+  system.stdoutFailure = "standard output: No space left on device";
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(system.err, "dolv: standard output: No space left on device\n");
+
+  system.err.clear();
+  system.stdoutFailure = std::string(kOutputClosed);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(system.err, "");
+}
+
+TEST_F(RunTest, NamesFromOutsideReachStandardErrorVisibly) {
+  system.programPath = "/tmp/\x1b]0;PWNED\x07notes";
+  image.offsets[5] = image.offsets[4];  // damaged
+  fs.addFile(system.programPath, image.bytes());
+  EXPECT_EQ(runViewer(viewer), 1);
+  EXPECT_EQ(system.err.rfind("dolv: /tmp/^[]0;PWNED^Gnotes: ", 0), 0u) << system.err;
 }
 
 TEST_F(RunTest, StartLineIsKeptWithinTheDocument) {

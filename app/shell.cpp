@@ -28,7 +28,7 @@ void runShell(Viewer& v) {
   // The model's copy of the message is what a console would show; on a
   // terminal the shell runs on the normal screen, so the line goes there.
   v.terminal.suspend();
-  v.system.writeStdout(std::string(kShellMessage) + "\n");
+  (void)v.system.writeStdout(std::string(kShellMessage) + "\n");
   Result<void> ran = v.system.runShell();
   v.terminal.resume();
   if (!ran) {

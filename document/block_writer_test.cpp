@@ -62,7 +62,10 @@ TEST(BlockWriter, IndexesTexts) {
     EXPECT_EQ(linesOf(t->doc), c.lines);
     EXPECT_EQ(t->doc.longestLine, c.longest);
     std::string out;
-    ASSERT_TRUE(writeDocumentText(t->doc, [&](std::string_view piece) { out.append(piece); }).ok());
+    ASSERT_TRUE(writeDocumentText(t->doc, [&](std::string_view piece) {
+                  out.append(piece);
+                  return true;
+                }).ok());
     EXPECT_EQ(out, c.text);
   }
 }

@@ -276,7 +276,7 @@ Result<AttachedBlocks> openAttached(FileSystem& fs, System& system, Document& do
   return blocks;
 }
 
-Result<void> writeDocumentText(const Document& doc, const std::function<void(std::string_view)>& sink) {
+Result<void> writeDocumentText(const Document& doc, const std::function<bool(std::string_view)>& sink) {
   if (!doc.programFile) return fail("the program file is not open");
   std::string piece(kTextPieceBytes, '\0');
   std::uint64_t offset = static_cast<std::uint64_t>(std::max<std::int32_t>(doc.textStart, 0));
@@ -284,7 +284,7 @@ Result<void> writeDocumentText(const Document& doc, const std::function<void(std
     auto got = doc.programFile->readAt(offset, piece.data(), piece.size());
     if (!got.ok()) return fail(got.error());
     if (*got == 0) return {};
-    sink(std::string_view(piece.data(), *got));
+    if (!sink(std::string_view(piece.data(), *got))) return {};
     offset += *got;
   }
 }

@@ -51,8 +51,9 @@ Result<std::int32_t> blockLength(RandomAccessFile& file, std::uint64_t offset, i
 
 // Hands the whole document text (textStart to the end of the file) to `sink`
 // in pieces of at most 64 KB, unchanged: the viewer's output when standard
-// output is not a terminal.
+// output is not a terminal. Stops early, without a failure, when `sink`
+// returns false (the output cannot take more).
 inline constexpr std::size_t kTextPieceBytes = 64 * 1024;
-Result<void> writeDocumentText(const Document& doc, const std::function<void(std::string_view)>& sink);
+Result<void> writeDocumentText(const Document& doc, const std::function<bool(std::string_view)>& sink);
 
 }  // namespace dolv

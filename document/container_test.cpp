@@ -310,6 +310,7 @@ TEST(Container, WritesTheDocumentTextInPieces) {
     out.append(piece);
     ++pieces;
     largest = std::max(largest, piece.size());
+    return true;
   }).ok());
   EXPECT_EQ(out, p.text);
   EXPECT_GT(pieces, 1u);

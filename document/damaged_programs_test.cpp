@@ -112,7 +112,13 @@ Outcome readVariant(const std::string& name, const std::string& bytes) {
       EXPECT_LE(doc.textWindow.size(), static_cast<std::size_t>(kWindowBytes)) << name;
     }
     std::size_t written = 0;
-    EXPECT_TRUE(writeDocumentText(doc, [&](std::string_view piece) { written += piece.size(); }).ok()) << name;
+    EXPECT_TRUE(writeDocumentText(doc,
+                                  [&](std::string_view piece) {
+                                    written += piece.size();
+                                    return true;
+                                  })
+                    .ok())
+        << name;
     EXPECT_EQ(written, bytes.size() - static_cast<std::size_t>(doc.textStart)) << name;
   }
   EXPECT_EQ(log->violation, "") << name;

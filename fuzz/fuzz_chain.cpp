@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)total;
   std::string out;
-  auto written = dolv::writeDocumentText(doc, [&](std::string_view piece) { out.append(piece); });
+  auto written = dolv::writeDocumentText(doc, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   if (written.ok() && static_cast<std::int64_t>(out.size()) != dolv::documentLength(doc)) std::abort();
   std::string buffer(100, 'x');
   (void)dolv::readIntoBuffer(doc, static_cast<std::int64_t>(size) - 50, buffer);

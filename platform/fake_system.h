@@ -22,7 +22,11 @@ class FakeSystem : public System {
   int osMajorVersion() override { return 6; }
   bool outputIsConsole() override { return console; }
   double secondsSinceMidnight() override { return clock; }
-  void writeStdout(std::string_view bytes) override { out.append(bytes); }
+  Result<void> writeStdout(std::string_view bytes) override {
+    if (!stdoutFailure.empty()) return fail(stdoutFailure);
+    out.append(bytes);
+    return {};
+  }
   void writeStderr(std::string_view bytes) override { err.append(bytes); }
   Result<void> runShell() override;
   Result<std::unique_ptr<OutputFile>> openSpooler(const std::vector<std::string>& argv) override;
@@ -37,6 +41,7 @@ class FakeSystem : public System {
   bool console = true;
   double clock = 36000.0;  // 10:00
   std::string out;
+  std::string stdoutFailure;  // when set, writing to standard output fails with it
   std::string err;
   int shellsRun = 0;
   std::string shellFailure;  // when set, runShell fails with it

@@ -60,6 +60,7 @@ class FakeTerminal : public Terminal {
   void suspend() override { ++suspends; }
   void resume() override { ++resumes; }
   void writePlain(std::string_view cp437) override { plainOutput.append(cp437); }
+  bool unicodeGlyphs() const override { return utf8; }
 
   void setSize(int rows, int columns) { rows_ = rows; columns_ = columns; }
 
@@ -73,6 +74,7 @@ class FakeTerminal : public Terminal {
   bool mouseReporting = false;
   int waitsWithMouseReports = 0;
   std::string plainOutput;
+  bool utf8 = true;
   std::string enterFailure;  // when set, enterFullScreen fails with it
 
  private:

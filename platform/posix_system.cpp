@@ -178,7 +178,12 @@ double PosixSystem::secondsSinceMidnight() {
 }
 
 // A closed pipe (`dolv | head`) ends the output quietly.
-void PosixSystem::writeStdout(std::string_view bytes) { writeToPipe(1, bytes); }
+Result<void> PosixSystem::writeStdout(std::string_view bytes) {
+  int err = writeToPipe(1, bytes);
+  if (err == EPIPE) return fail(std::string(kOutputClosed));
+  if (err != 0) return fail(errnoReason("standard output", err));
+  return {};
+}
 
 void PosixSystem::writeStderr(std::string_view bytes) { writeToPipe(2, bytes); }
 

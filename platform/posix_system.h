@@ -21,7 +21,7 @@ class PosixSystem : public System {
   int osMajorVersion() override;
   bool outputIsConsole() override;
   double secondsSinceMidnight() override;
-  void writeStdout(std::string_view bytes) override;
+  Result<void> writeStdout(std::string_view bytes) override;
   void writeStderr(std::string_view bytes) override;
   Result<void> runShell() override;
   Result<std::unique_ptr<OutputFile>> openSpooler(const std::vector<std::string>& argv) override;

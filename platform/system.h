@@ -14,6 +14,8 @@
 
 namespace dolv {
 
+inline constexpr std::string_view kOutputClosed = "the reader of standard output has gone";
+
 struct MemoryFigures {
   std::int64_t heapFree = 0;        // free space inside the allocator's heap
   std::int64_t systemAvailable = 0; // memory available to the system (MemAvailable)
@@ -45,8 +47,10 @@ class System {
   // Seconds since local midnight, with sub-millisecond resolution.
   virtual double secondsSinceMidnight() = 0;
 
-  // Plain output before and after full-screen mode.
-  virtual void writeStdout(std::string_view bytes) = 0;
+  // Plain output before and after full-screen mode. Writing to standard
+  // output fails with the reason, or with kOutputClosed when its reader has
+  // gone (a closed pipe), which is no error of the viewer's.
+  virtual Result<void> writeStdout(std::string_view bytes) = 0;
   virtual void writeStderr(std::string_view bytes) = 0;
 
   // Runs the user's command interpreter interactively and waits for it. The

@@ -108,6 +108,9 @@ class Terminal {
   // a return to column 1; every other byte is shown as its glyph, never as a
   // control sequence.
   virtual void writePlain(std::string_view cp437) = 0;
+  // True when glyphs go out as Unicode (a UTF-8 locale), false for their
+  // ASCII approximations.
+  virtual bool unicodeGlyphs() const = 0;
 };
 
 }  // namespace dolv

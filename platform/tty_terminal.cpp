@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/posix_io.h"
 #include "platform/terminfo.h"
+#include "platform/visible_text.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines
@@ -415,6 +416,8 @@ Result<void> TtyTerminal::enterFullScreen() {
   const char* term = std::getenv("TERM");
   if (!term || !*term) return fail("TERM is not set, so the terminal type is unknown");
   if (std::strcmp(term, "dumb") == 0) return fail("the terminal type 'dumb' cannot show a full screen");
+  // TERM comes from outside and goes into a message on the terminal.
+  const std::string shownTerm = visibleName(term, utf8_);
 
   auto s = std::make_unique<Screen>();
   s->fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -426,11 +429,11 @@ Result<void> TtyTerminal::enterFullScreen() {
   }
   if (!loadDescription(term)) {
     ::close(s->fd);
-    return fail(std::string("the terminal type '") + term + "' is unknown");
+    return fail("the terminal type '" + shownTerm + "' is unknown");
   }
   if (capability("cup").empty()) {
     ::close(s->fd);
-    return fail(std::string("the terminal type '") + term + "' cannot move the cursor");
+    return fail("the terminal type '" + shownTerm + "' cannot move the cursor");
   }
 
   // Keys one at a time without echo; Ctrl-C and Ctrl-Z still signal. Ctrl-S,

@@ -71,9 +71,7 @@ class TtyTerminal : public Terminal {
   void suspend() override;
   void resume() override;
   void writePlain(std::string_view cp437) override;
-
-  // True when glyphs go out as Unicode (a UTF-8 locale).
-  bool unicodeGlyphs() const { return utf8_; }
+  bool unicodeGlyphs() const override { return utf8_; }
 
  private:
   enum class Read { Nothing, Consumed, Input };

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  auto written = writeDocumentText(doc, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+  auto written = writeDocumentText(
+      doc, [](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); });
   if (!written.ok()) {
     std::fprintf(stderr, "dolv-probe: %s\n", written.error().c_str());
     return 1;

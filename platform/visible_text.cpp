@@ -1,0 +1,89 @@
+#include "platform/visible_text.h"
+
+#include <cstdint>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+namespace dolv {
+namespace {
+
+// cat -v: "^" and the character 64 above a control, "^?" for DEL, "M-" and
+// the form of the low seven bits for a byte of 128 and above.
+void appendCaretForm(std::string& out, unsigned char b) {
+  if (b >= 128) {
+    out += "M-";
+    b = static_cast<unsigned char>(b - 128);
+  }
+  if (b < 32) {
+    out += '^';
+    out += static_cast<char>(b + 64);
+  } else if (b == 127) {
+    out += "^?";
+  } else {
+    out += static_cast<char>(b);
+  }
+}
+
+// The length of a well-formed UTF-8 character at the start of `bytes` that
+// is no control (U+00A0 and up, shortest form), or 0.
+std::size_t printableUtf8Length(std::string_view bytes) {
+  std::size_t length = 0;
+  bool complete = true;
+  std::uint32_t c = decodeUtf8(bytes, &length, &complete);
+  if (!complete || c == 0xFFFD || c < 0xA0) return 0;
+  // An overlong form (C0 9B for ESC) decodes to a smaller value than its length allows.
+  const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  return c >= least ? length : 0;
+}
+
+}  // namespace
+
+void VisibleText::append(std::string_view piece, std::string& out) {
+  for (unsigned char b : piece) {
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (b == '\n') {
+        out += "\r\n";
+        continue;
+      }
+      if (crLineEnd_) {
+        out += '\n';
+      } else {
+        out += "^M";
+      }
+    }
+    if (b == '\n') {
+      out += '\n';
+    } else if (b == '\r') {
+      pendingCr_ = true;
+    } else if (b >= 128 && utf8_) {
+      appendGlyph(out, b, true);
+    } else {
+      appendCaretForm(out, b);
+    }
+  }
+}
+
+void VisibleText::finish(std::string& out) {
+  if (!pendingCr_) return;
+  pendingCr_ = false;
+  out += crLineEnd_ ? "\n" : "^M";
+}
+
+std::string visibleName(std::string_view bytes, bool utf8) {
+  std::string out;
+  while (!bytes.empty()) {
+    const std::size_t length = utf8 ? printableUtf8Length(bytes) : 0;
+    if (length > 0) {
+      out.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+      continue;
+    }
+    appendCaretForm(out, static_cast<unsigned char>(bytes[0]));
+    bytes.remove_prefix(1);
+  }
+  return out;
+}
+
+}  // namespace dolv

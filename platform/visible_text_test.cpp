@@ -1,0 +1,85 @@
+#include "platform/visible_text.h"
+
+#include <gtest/gtest.h>
+
+namespace dolv {
+namespace {
+
+std::string visible(std::string_view text, bool utf8, bool crLineEnd = false) {
+  VisibleText v(utf8, crLineEnd);
+  std::string out;
+  v.append(text, out);
+  v.finish(out);
+  return out;
+}
+
+TEST(VisibleText, NoDocumentByteActsOnTheTerminal) {
+  const struct {
+    const char* name;
+    std::string in;
+    bool utf8;
+    std::string out;
+  } cases[] = {
+      {"clipboard", "\x1b]52;c;SGVsbG8K\x07", true, "^[]52;c;SGVsbG8K^G"},
+      {"window title", "\x1b]0;PWNED\x1b\\", true, "^[]0;PWNED^[\\"},
+      {"alternate screen off", "\x1b[?1049l", true, "^[[?1049l"},
+      {"device control string", "\x1bP+q\x1b\\", true, "^[P+q^[\\"},
+      {"tab, backspace, form feed, NUL, DEL", std::string("a\tb\bc\fd\0e\x7f", 10), true, "a^Ib^Hc^Ld^@e^?"},
+      {"LF and CR LF stay line ends", "one\ntwo\r\nthree", true, "one\ntwo\r\nthree"},
+      {"a lone CR cannot overwrite the line", "secret\rshown\r", true, "secret^Mshown^M"},
+      {"C1 CSI and high bytes as code page 437 glyphs",
+       "\x9b"
+       "2J\x80\xff",
+       true,
+       "\xc2\xa2"
+       "2J\xc3\x87\xc2\xa0"},
+      {"high bytes outside UTF-8",
+       "\x9b"
+       "2J\xe1\xff",
+       false, "M-^[2JM-aM-^?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visible(c.in, c.utf8), c.out);
+  }
+}
+
+TEST(VisibleText, LineEndsAcrossPiecesAndCrOnlyDocuments) {
+  VisibleText v(true, false);
+  std::string out;
+  v.append("a\r", out);
+  v.append("\nb\r", out);
+  v.append("c\r", out);
+  v.finish(out);
+  EXPECT_EQ(out, "a\r\nb^Mc^M");
+  // A document whose line end is CR alone: each CR is a line.
+  EXPECT_EQ(visible("one\rtwo\r\x1b", true, true), "one\ntwo\n^[");
+}
+
+TEST(VisibleText, NamesKeepTheirCharactersButNoControls) {
+  const struct {
+    const char* name;
+    std::string in;
+    bool utf8;
+    std::string out;
+  } cases[] = {
+      {"plain", "xterm-kitty", true, "xterm-kitty"},
+      {"escape in TERM", "x\x1b]0;PWNED\x07", true, "x^[]0;PWNED^G"},
+      {"UTF-8 path", "/home/j\xc3\xbcrgen/notes", true, "/home/j\xc3\xbcrgen/notes"},
+      {"UTF-8 outside a UTF-8 locale", "j\xc3\xbcrgen", false, "jM-CM-<rgen"},
+      {"C1 CSI written in UTF-8",
+       "a\xc2\x9b"
+       "2J",
+       true, "aM-BM-^[2J"},
+      {"overlong ESC", "a\xc0\x9b", true, "aM-@M-^["},
+      {"cut character", "a\xe2\x82", true, "aM-bM-^B"},
+      {"newline in a path", "/tmp/a\nb", true, "/tmp/a^Jb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visibleName(c.in, c.utf8), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace dolv
