@@ -135,7 +135,7 @@ void BM_WriteLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   Bench b(lines);
   for (auto _ : state) {
-    dolv::writeLines(b.viewer, 1, lines, "C:\\BENCH.OUT", 'O', "bench.out");
+    dolv::writeLines(b.viewer, 1, lines, "/bench.out", 'O');
     if (b.terminal.beeps != 0) state.SkipWithError("the copy failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.textBytes));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/fake_file_system.h"
 #include "platform/posix_file_system.h"
@@ -80,168 +82,109 @@ TEST(EXTFSPEC, WorkingDirectoryIsTakenAsTheHostNamesIt) {
 
 TEST(FileSystemQueries, MapDriveCOntoTheHostRoot) {
   DocsDisk disk;
-  disk.fs.addFile("/DOCS/readme", "x");
-  disk.fs.addFile("/DOCS/OLD/Notes.TXT", "x");
   FileSystem& fs = disk.fs;
-
   EXPECT_EQ(currentDrive(fs), "C");
   EXPECT_EQ(currentDirectory(fs, ""), "\\DOCS");
   EXPECT_EQ(currentDirectory(fs, "c"), "\\DOCS");
   EXPECT_EQ(currentDirectory(fs, "D"), "");
   disk.fs.cwd = "/";
   EXPECT_EQ(currentDirectory(fs, "C:"), "\\");
-  disk.fs.cwd = "/DOCS";
-
-  const struct {
-    const char* path;
-    bool exists;
-  } directories[] = {
-      {"", false},   {"\\", true},         {"C:", true},           {"c:\\", true},         {"D:", false},
-      {"d:\\", false}, {"old", true},       {"C:\\DOCS\\OLD", true}, {"c:/docs/old", true}, {"C:\\DOCS\\X", false},
-      {"OLD\\*", false}, {"readme", false}, {"..", true},           {"\\..", false},        {"D:\\DOCS", false},
-  };
-  for (const auto& d : directories) {
-    SCOPED_TRACE(std::string("directory \"") + d.path + "\"");
-    EXPECT_EQ(directoryExists(fs, d.path), d.exists);
-  }
-
-  const struct {
-    const char* name;
-    bool exists;
-  } files[] = {
-      {"readme", true},      {"README.", true},   {"C:\\DOCS\\README", true}, {"old\\notes.txt", true},
-      {"\\docs\\old\\NOTES.TXT", true}, {"re*", false}, {"old", false},   {"", false},
-      {"missing", false},    {"d:readme", false},
-  };
-  for (const auto& f : files) {
-    SCOPED_TRACE(std::string("file \"") + f.name + "\"");
-    EXPECT_EQ(fileExists(fs, f.name), f.exists);
-  }
-  EXPECT_TRUE(fileExists(fs, std::string_view("readme\0junk", 11)));  // used up to the NUL
-  disk.fs.failOpen("/DOCS/readme", "Permission denied");
-  EXPECT_FALSE(fileExists(fs, "readme"));
 }
 
-// A disk whose directories all count as large: names are asked for one
-// spelling at a time instead of being read from a listing.
-struct LargeDirectoryDisk : FakeFileSystem {
-  int listings = 0;  // made by the look-up itself, not by entryNamed
-  bool asking = false;
-  DirectoryFacts directoryFacts(const std::string& path) override {
-    DirectoryFacts facts = FakeFileSystem::directoryFacts(path);
-    facts.large = true;
-    return facts;
-  }
-  std::vector<DirectoryEntry> listDirectory(const std::string& path) override {
-    if (!asking) ++listings;
-    return FakeFileSystem::listDirectory(path);
-  }
-  using FakeFileSystem::listDirectory;
-  std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) override {
-    asking = true;
-    auto e = FakeFileSystem::entryNamed(directory, name);
-    asking = false;
-    return e;
-  }
+// Each directory of a typed name is the one of exactly that name, else the
+// only one that matches it without regard to case; the host path is what
+// the check looked at, and a new file keeps the name as typed. The same
+// table holds on the fake and on the real disk.
+struct HostCase {
+  const char* typed;
+  int status;
+  const char* host;  // under the tree's root; "" for none
 };
 
-TEST(FileSystemQueries, LargeDirectoriesGiveTheSameAnswersNameByName) {
-  FakeFileSystem small;
-  LargeDirectoryDisk large;
-  for (FakeFileSystem* fs : {&small, static_cast<FakeFileSystem*>(&large)}) {
-    fs->addFile("/BIN/dolv.Ini", "x");
-    fs->addFile("/BIN/DoLv.ini", "x");  // two spellings: the smaller wins
-    fs->addFile("/BIN/\x82t\x82.txt", "x");  // code page 850 letters fold too
-    fs->addDirectory("/BIN/Sub");
-    fs->cwd = "/";
-  }
-  const char* names[] = {"\\BIN\\DOLV.INI", "\\bin\\dolv.ini", "\\BIN\\\x90T\x90.TXT", "\\BIN\\SUB",
-                         "\\BIN\\MISSING.INI", "\\BIN\\SUB\\X"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(fileExists(large, name), fileExists(small, name));
-    EXPECT_EQ(hostPath(large, name), hostPath(small, name));
-  }
-  EXPECT_EQ(hostPath(large, "\\BIN\\DOLV.INI"), "/BIN/DoLv.ini");
-  large.listings = 0;
-  EXPECT_EQ(firstDirectoryHolding(large, {"\\", "\\BIN\\"}, "DOLV.INI"), 1u);
-  EXPECT_EQ(large.listings, 0);  // every spelling asked for, nothing read
-  EXPECT_EQ(firstDirectoryHolding(large, {"\\BIN\\"}, "\x90T\x90.TXT"), 0u);
-  EXPECT_EQ(firstDirectoryHolding(large, {"\\BIN\\"}, "NONE.INI"), std::string::npos);
-  EXPECT_EQ(large.listings, 0);
+const HostCase kHostCases[] = {
+    {"NewLongName.txt", 0, "/NewLongName.txt"},
+    {"report.TXT", 0, "/Report.txt"},
+    {"verylongname.text", 0, "/verylongname.text"},
+    {"verylongname2.text", 0, "/verylongname2.text"},  // a new long name never lands on an old one
+    {"documents/a.txt", 0, "/Documents/a.txt"},
+    {"document/a.txt", 2, "/document/a.txt"},  // an 8.3 form stands for no longer name
+    {"c1/longdirectoryA/out.txt", 0, "/c1/longdirectoryA/out.txt"},
+    {"c1/longdirectoryB/out.txt", 2, "/c1/longdirectoryB/out.txt"},  // not longdirectoryA
+    {"c1/longdirectoryC/x.txt", 0, "/c1/longdirectoryC/x.txt"},      // beside longdirectoryA
+    {"sub/out.txt", 0, "/sub/out.txt"},                              // not Sub/out.txt
+    {"Sub/out.txt", 0, "/Sub/out.txt"},
+    {"SUB/out.txt", 2, "/SUB/out.txt"},  // Sub and sub: which one is not said
+    {"sub/OUT.TXT", 0, "/sub/OUT.TXT"},
+    {"Sub/OUT.TXT", 0, "/Sub/out.txt"},
+    {"old", 0, "/OLD"},
+    {"..\\tree\\OLD\\", 0, "/OLD"},
+    {"old/../Report.txt", 0, "/Report.txt"},
+    {"x/../Report.txt", 0, "/Report.txt"},  // ".." is taken from the name, as DOS does
+    {"report.txt/x", 2, "/report.txt/x"},   // a file is no directory
+    {"out?.txt", 0, "/out?.txt"},
+    {"d:x", 1, ""},
+    {"a+b", -1, ""},
+    {"a.b.c", -1, "/a.b.c"},
+};
+
+void makeHostTree(const std::function<void(const std::string&)>& file,
+                  const std::function<void(const std::string&)>& directory) {
+  for (const char* d : {"OLD", "Documents", "c1/longdirectoryA", "c1/longdirectoryC", "Sub", "sub"}) directory(d);
+  for (const char* f :
+       {"Report.txt", "verylongname.text", "c1/longdirectoryA/out.txt", "c1/longdirectoryC/x.txt", "Sub/out.txt"})
+    file(f);
 }
 
-TEST(HostPath, KeepsTheTypedNameOfANewFileAndFindsExistingOnes) {
-  DocsDisk disk;
-  disk.fs.addFile("/DOCS/Report.txt", "x");
-  disk.fs.addFile("/DOCS/verylongname.text", "x");
-  disk.fs.addDirectory("/DOCS/Documents");
-  FileSystem& fs = disk.fs;
-  const struct {
-    const char* name;
-    const char* fullSpec;
-    const char* typed;
-    const char* host;
-  } cases[] = {
-      {"new file keeps case and length", "C:\\DOCS\\NEWLONGN.TXT", "NewLongName.txt", "/DOCS/NewLongName.txt"},
-      {"existing file in other case", "C:\\DOCS\\REPORT.TXT", "report.TXT", "/DOCS/Report.txt"},
-      {"existing long name", "C:\\DOCS\\VERYLONG.TEX", "verylongname.text", "/DOCS/verylongname.text"},
-      {"a new long name never lands on an old one", "C:\\DOCS\\VERYLONG.TEX", "verylongname2.text",
-       "/DOCS/verylongname2.text"},
-      {"directory by its 8.3 form", "C:\\DOCS\\DOCUMENT\\A.TXT", "Documents/a.txt", "/DOCS/Documents/a.txt"},
-      {"no typed name: DOS name without its bare dot", "C:\\DOCS\\README.", "", "/DOCS/README"},
-      {"typed name for another file is not used", "C:\\DOCS\\README.", "other", "/DOCS/README"},
-      {"an existing directory", "C:\\DOCS\\OLD", "", "/DOCS/OLD"},
-      {"the root", "C:\\", "", "/"},
-      {"missing directory", "C:\\DOCS\\X\\A.TXT", "x\\a.txt", ""},
-      {"another drive", "D:\\X.", "d:x", ""},
-      {"wildcards", "C:\\DOCS\\*.*", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(hostPath(fs, c.fullSpec, c.typed), c.host);
+void expectHostCases(FileSystem& fs, const std::string& root) {
+  for (const auto& c : kHostCases) {
+    SCOPED_TRACE(c.typed);
+    FileSpec spec = EXTFSPEC(fs, c.typed, "");
+    EXPECT_EQ(spec.specStatus, c.status);
+    EXPECT_EQ(spec.hostPath, *c.host ? root + c.host : "");
   }
-  // Two directories with the same 8.3 form: the short name is ambiguous.
-  disk.fs.addDirectory("/DOCS/Documentation");
-  EXPECT_EQ(hostPath(fs, "C:\\DOCS\\DOCUMENT\\A.TXT", "a.txt"), "");
-  EXPECT_FALSE(directoryExists(fs, "C:\\DOCS\\DOCUMENT"));
+}
+
+TEST(EXTFSPEC, HostPathIsTheNameAsTypedOnTheFake) {
+  FakeFileSystem fs;
+  const std::string root = "/home/tree";
+  makeHostTree([&](const std::string& f) { fs.addFile(root + "/" + f, "x"); },
+               [&](const std::string& d) { fs.addDirectory(root + "/" + d); });
+  fs.cwd = root;
+  expectHostCases(fs, root);
+  EXPECT_EQ(EXTFSPEC(fs, "\\", "").hostPath, "/");
+  EXPECT_EQ(EXTFSPEC(fs, "c:\\home\\TREE\\", "").hostPath, root);
 }
 
 // The same mapping on the real disk, in a temporary working directory.
 class RealDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("dolv-file-spec-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root_ / "Sub");
-    std::ofstream(root_ / "Notes.txt") << "x";
+    root_ = std::filesystem::temp_directory_path() / ("dolv-file-spec-" + std::to_string(::getpid())) / "tree";
+    std::filesystem::create_directories(root_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(root_);
+    std::filesystem::remove_all(root_.parent_path());
   }
   std::filesystem::path root_, previous_;
   PosixFileSystem fs_;
 };
 
-TEST_F(RealDisk, ResolvesRelativeNamesDirectoriesAndLetterCase) {
+TEST_F(RealDisk, HostPathIsTheNameAsTyped) {
+  makeHostTree([&](const std::string& f) { std::ofstream(root_ / f) << "x"; },
+               [&](const std::string& d) { std::filesystem::create_directories(root_ / d); });
   const std::string cwd = fs_.currentDirectory();
+  expectHostCases(fs_, cwd);
   std::string dosCwd = "C:" + cwd;
-  for (char& c : dosCwd)
-    if (c == '/') c = '\\';
-
-  FileSpec relative = EXTFSPEC(fs_, "notes.txt", "");
-  EXPECT_EQ(relative.fullSpec, dosCwd + "\\NOTES.TXT");
-  EXPECT_EQ(relative.specStatus, 0);
-  EXPECT_TRUE(fileExists(fs_, "notes.txt"));
-  EXPECT_EQ(hostPath(fs_, relative.fullSpec, "notes.txt"), cwd + "/Notes.txt");
-
+  std::replace(dosCwd.begin(), dosCwd.end(), '/', '\\');
+  EXPECT_EQ(EXTFSPEC(fs_, "report.txt", "").fullSpec, dosCwd + "\\REPORT.TXT");
   EXPECT_EQ(EXTFSPEC(fs_, "sub", "").fullSpec, dosCwd + "\\SUB\\*.*");
-  EXPECT_EQ(EXTFSPEC(fs_, "missing\\a.txt", "").specStatus, 2);
-  FileSpec fresh = EXTFSPEC(fs_, "sub/Fresh.txt", "");
-  EXPECT_EQ(fresh.specStatus, 0);
-  EXPECT_EQ(hostPath(fs_, fresh.fullSpec, "sub/Fresh.txt"), cwd + "/Sub/Fresh.txt");
+  // A link to a directory is one; a file in its place is not.
+  std::filesystem::create_directory_symlink("OLD", root_ / "Linked");
+  EXPECT_EQ(EXTFSPEC(fs_, "linked/new.txt", "").hostPath, cwd + "/Linked/new.txt");
+  EXPECT_EQ(EXTFSPEC(fs_, "linked/new.txt", "").specStatus, 0);
 }
 
 }  // namespace

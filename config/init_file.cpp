@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/file_spec.h"
+#include "config/host_path.h"
 #include "config/options.h"
 
 namespace dolv {
@@ -30,31 +31,50 @@ std::string quotedArgument(const std::string& argument) {
   return argument;
 }
 
-// A host directory as a DOS name: "/usr/bin" is C:\usr\bin; a relative
-// entry stays relative.
-std::string dosDirectory(std::string host) {
-  std::replace(host.begin(), host.end(), '/', '\\');
-  if (!host.empty() && host[0] == '\\') host = "C:" + host;
-  return host;
-}
-
 bool namesDirectoryOrDrive(std::string_view name) { return name.find_first_of("\\:/") != std::string_view::npos; }
 
+// The words of the scan text as the tokenizer takes them apart: split at
+// blanks, except that a word opening with a quote runs to the same quote
+// again. An option is only ever the start of a word: the "/" inside a path
+// or a value never starts one.
+std::vector<std::string> scanWords(std::string_view scan) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    at = scan.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) break;
+    std::size_t end;
+    if ((scan[at] == '"' || scan[at] == '\'') && (end = scan.find(scan[at], at + 1)) != std::string_view::npos) {
+      words.emplace_back(scan.substr(at + 1, end - at - 1));
+      at = end + 1;
+      continue;
+    }
+    end = std::min(scan.find(' ', at), scan.size());
+    words.emplace_back(scan.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 struct InitFileChoice {
-  bool none = false;  // /-I or /INUL:
-  std::string name;   // empty: none named
+  bool none = false;   // /-I or /INUL:
+  bool quiet = false;  // /Q
+  std::string name;    // empty: none named
 };
 
-// /-I, then every /I in the scan text from left to right; the last one wins.
+// /-I, then every /I word from left to right; the last one wins.
 InitFileChoice chooseInitFile(const std::string& scan) {
   InitFileChoice choice;
-  const std::string upper = upperAscii(scan);
-  if (upper.find("/-I ") != std::string::npos) choice.none = true;
-  for (auto at = upper.find("/I"); at != std::string::npos; at = upper.find("/I", at + 1)) {
-    auto end = scan.find(' ', at);
-    std::string text = scan.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  const std::vector<std::string> words = scanWords(scan);
+  for (const std::string& word : words) {
+    const std::string upper = upperAscii(word);
+    if (upper == "/-I") choice.none = true;
+    if (upper == "/Q") choice.quiet = true;
+  }
+  for (const std::string& word : words) {
+    if (upperAscii(word.substr(0, 2)) != "/I") continue;
     // Cut at "=", so a value such as /INITT=&H1B.x is not taken for a name.
-    text = text.substr(0, text.find('='));
+    std::string text = word.substr(0, word.find('='));
     if (text.find('.') != std::string::npos) {
       choice.name = text.substr(2);
       choice.none = false;
@@ -114,22 +134,19 @@ std::string chooseCommandLine(const CommandTail& tail) {
 }
 
 std::string findAlongSearchPath(ConfigContext& context, std::string_view name) {
-  std::vector<std::string> entries{""};
-  std::string program = dosDirectory(context.system.ownProgramPath());
-  auto cut = program.find_last_of('\\');
-  entries.push_back(cut == std::string::npos ? std::string{} : program.substr(0, cut + 1));
+  std::vector<std::string> directories{""};
+  std::string program = context.system.ownProgramPath();
+  auto cut = program.find_last_of('/');
+  directories.push_back(cut == std::string::npos ? std::string{} : program.substr(0, std::max<std::size_t>(cut, 1)));
   // PATH entries are separated by ":" on this system.
   std::string path = context.system.environmentValue("PATH");
   for (std::size_t start = 0; start <= path.size();) {
     auto colon = path.find(':', start);
-    entries.push_back(dosDirectory(path.substr(start, colon == std::string::npos ? std::string::npos : colon - start)));
+    directories.push_back(path.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
-  for (std::string& entry : entries)
-    if (!entry.empty() && entry.back() != '\\') entry += '\\';
-  const std::size_t found = firstDirectoryHolding(context.fs, entries, name);
-  return found == std::string::npos ? std::string{} : entries[found] + std::string(name);
+  return findAlongSearchPath(context.fs, directories, name);
 }
 
 CombinedOptions buildCombinedOptionString(ConfigContext& context) {
@@ -149,49 +166,40 @@ CombinedOptions buildCombinedOptionString(ConfigContext& context) {
   const std::string environmentPart = system.environmentValue(baseName);
   if (!environmentPart.empty()) scan += environmentPart + " ";
 
-  const bool quiet = upperAscii(scan).find("/Q ") != std::string::npos;
-  const bool report = system.outputIsConsole() && !quiet;
+  InitFileChoice choice = chooseInitFile(scan);
+  const bool report = system.outputIsConsole() && !choice.quiet;
   auto notFound = [&](const std::string& shown) {
     if (report && shown != kDefaultInitFile) console.printText(std::string(kInitFilePrefix) + shown + std::string(kNotFoundSuffix), true);
   };
 
   std::string initPart;
-  InitFileChoice choice = chooseInitFile(scan);
   if (!choice.none) {
     std::string name = choice.name;
     if (name.empty()) name = system.environmentValue(std::string(kInitFileVariable));
     if (name.empty()) name = kDefaultInitFile;
 
-    std::string shown;  // the DOS form the messages name
-    std::string host;   // the file read
+    // The messages name the host path of the file read or looked for.
+    std::string host;
     if (namesDirectoryOrDrive(name)) {
       FileSpec spec = EXTFSPEC(fs, name, "");
-      shown = spec.fullSpec;
-      if (fileExists(fs, spec.fullSpec)) {
-        host = hostPath(fs, spec.fullSpec, name);
-      } else if (spec.specStatus != -1 && fileExists(fs, name)) {
-        // Host directories with long names are found by the name as typed.
-        host = hostPath(fs, name, name);
+      if (spec.specStatus == 0 && fs.fileExists(spec.hostPath)) {
+        host = spec.hostPath;
       } else {
-        notFound(shown);
+        notFound(spec.hostPath.empty() ? name : spec.hostPath);
       }
     } else {
-      std::string found = findAlongSearchPath(context, name);
-      shown = EXTFSPEC(fs, found, "").fullSpec;
-      if (shown.empty()) {
-        notFound(name);
-      } else {
-        host = hostPath(fs, found, found);
-      }
+      // A bare name that is no valid file name is looked for nowhere.
+      if (!EXTFSPEC(fs, name, "").fullSpec.empty()) host = findAlongSearchPath(context, name);
+      if (host.empty()) notFound(name);
     }
 
     if (!host.empty()) {
-      if (report) console.printText(std::string(kReadingPrefix) + shown + std::string(kReadingSuffix), true);
+      if (report) console.printText(std::string(kReadingPrefix) + host + std::string(kReadingSuffix), true);
       auto lines = fs.readLines(host);
       if (lines) {
         initPart = optionLines(*lines, baseName);
       } else if (report) {
-        console.printText(std::string(kInitFilePrefix) + shown + std::string(kUnreadableSuffix), true);
+        console.printText(std::string(kInitFilePrefix) + host + std::string(kUnreadableSuffix), true);
       }
     }
   }

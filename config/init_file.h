@@ -44,7 +44,8 @@ struct CombinedOptions {
 CombinedOptions buildCombinedOptionString(ConfigContext& context);
 
 // The first of the current directory, the program's directory and the PATH
-// entries that holds `name` (a DOS name), as a DOS name; empty when none does.
+// entries that holds a readable file `name` (a bare name), under that name or
+// that name in lower case, as a host path; empty when none does.
 std::string findAlongSearchPath(ConfigContext& context, std::string_view name);
 
 }  // namespace dolv

@@ -70,10 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // separators are checked. The default extension is appended unchecked (the
     // callers pass an empty one), so a "/" in it may show.
     if (extension.find('/') == std::string_view::npos && full.find('/') != std::string::npos) std::abort();
-    std::string host = dolv::hostPath(fs, full, spec);
-    if (!host.empty() && (host[0] != '/' || namesDotComponent(host))) std::abort();
+    const std::string& host = result.hostPath;
+    if (host.empty() || host[0] != '/' || namesDotComponent(host)) std::abort();
   }
-  (void)dolv::fileExists(fs, spec);
-  (void)dolv::directoryExists(fs, spec);
   return 0;
 }

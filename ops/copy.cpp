@@ -83,11 +83,7 @@ std::string nextKey(Console& console) {
   }
 }
 
-bool isFullSpec(std::string_view name) {
-  return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '\\';
-}
-
-Result<Destination> openDevice(Viewer& viewer, std::string_view name, OpenMode fileMode) {
+Result<Destination> openDevice(Viewer& viewer, std::string_view name) {
   std::string device = foldCase(name.substr(0, name.size() - 1));
   if (std::find(std::begin(kPrinterDevices), std::end(kPrinterDevices), device) == std::end(kPrinterDevices))
     return fail(cannotWrite(name, "not a printer (use LPT1: to LPT3: or PRN:)"));
@@ -96,7 +92,7 @@ Result<Destination> openDevice(Viewer& viewer, std::string_view name, OpenMode f
   // capture file or /dev/usb/lp0.
   std::string path = viewer.system.environmentValue("DOLV_" + device);
   if (!path.empty()) {
-    auto out = viewer.fs.openOutput(path, fileMode);
+    auto out = viewer.fs.openOutput(path, OpenMode::Append);
     if (!out) return fail(cannotWrite(name, out.error()));
     d.out = std::move(out.value());
     return d;
@@ -107,43 +103,32 @@ Result<Destination> openDevice(Viewer& viewer, std::string_view name, OpenMode f
   return d;
 }
 
-Result<Destination> openFile(Viewer& viewer, std::string_view name, OpenMode mode, std::string_view typedName) {
-  FileSystem& fs = viewer.fs;
-  std::string full(name);
-  std::string typed(typedName);
-  if (!isFullSpec(full)) {
-    // A printer port setting that names a file rather than a device.
-    FileSpec spec = EXTFSPEC(fs, name, "");
-    if (spec.specStatus != 0) return fail(cannotWrite(name, "invalid file name"));
-    full = spec.fullSpec;
-    if (typed.empty()) typed = name;
-  }
-  if (full.find_first_of("*?") != std::string::npos) {
-    // A name that is an existing directory comes back from EXTFSPEC as
-    // "DIR\*.*"; say what it is rather than speak of wildcards.
-    constexpr std::string_view kAllFiles = "\\*.*";
-    if (full.size() > kAllFiles.size() && full.compare(full.size() - kAllFiles.size(), kAllFiles.size(), kAllFiles) == 0) {
-      std::string directory = full.substr(0, full.size() - kAllFiles.size());
-      if (directory.size() == 2) directory += '\\';
-      std::string host = hostPath(fs, directory);
-      if (!host.empty() && fs.directoryExists(host)) return fail(cannotWrite(host, "Is a directory"));
-    }
-    return fail(cannotWrite(full, "the name holds wildcards"));
-  }
-  std::string host = hostPath(fs, full, typed);
-  if (host.empty()) return fail(cannotWrite(full, "No such file or directory"));
-  auto out = fs.openOutput(host, mode);
+// The host path that the printer port setting names when it is not a
+// device: checked and resolved as a typed file name is.
+Result<std::string> portPath(Viewer& viewer, std::string_view port) {
+  FileSpec spec = EXTFSPEC(viewer.fs, port, "");
+  if (spec.specStatus != 0) return fail(cannotWrite(spec.hostPath.empty() ? port : spec.hostPath, "invalid file name"));
+  return spec.hostPath;
+}
+
+Result<Destination> openFile(Viewer& viewer, const std::string& host, OpenMode mode) {
+  std::string_view name = std::string_view(host).substr(host.find_last_of('/') + 1);
+  if (name.find_first_of("*?") != std::string_view::npos) return fail(cannotWrite(host, "the name holds wildcards"));
+  auto out = viewer.fs.openOutput(host, mode);
   if (!out) return fail(cannotWrite(host, out.error()));
   return Destination{std::move(out.value()), host};
 }
 
-// The device override of an eject is opened in the normal mode, which
-// empties a file; the lines of a copy or print are appended to it.
-Result<Destination> openDestination(Viewer& viewer, std::string_view name, OpenMode fileMode, OpenMode deviceMode,
-                                    std::string_view typedName) {
+// `name` is a device, the printer port setting, or the host path of a copy
+// target that the dialog has checked. A printer port that names a file is
+// only ever appended to, by a print and by an eject alike.
+Result<Destination> openDestination(Viewer& viewer, std::string_view name, OpenMode fileMode, bool printer) {
   if (name.empty()) return fail("Cannot write: no destination named");
-  if (name.back() == ':') return openDevice(viewer, name, deviceMode);
-  return openFile(viewer, name, fileMode, typedName);
+  if (name.back() == ':') return openDevice(viewer, name);
+  if (!printer) return openFile(viewer, std::string(name), fileMode);
+  auto host = portPath(viewer, name);
+  if (!host) return fail(host.error());
+  return openFile(viewer, host.value(), OpenMode::Append);
 }
 
 }  // namespace
@@ -170,7 +155,6 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
   }
 
   std::string destination;
-  std::string typed;
   char openMode = 'A';
   if (copy) {
     console.moveCursor(3, 1);
@@ -179,7 +163,10 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
     std::string name = console.readLine();
     if (name.empty() || name == "\x1b") return;
     openMode = 'O';
-    if (fileExists(viewer.fs, name)) {
+    // The question looks at the very file the copy writes: the host path of
+    // the check below, there whether it can be read or not.
+    FileSpec spec = EXTFSPEC(viewer.fs, name, "");
+    if (!spec.hostPath.empty() && viewer.fs.pathKind(spec.hostPath) == FileSystem::PathKind::File) {
       console.moveCursor(4, 1);
       console.clearToEndOfRow();
       console.printText(kFileExistsQuestion, false);
@@ -192,7 +179,6 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
         if (key == "\x1b") return;
       }
     }
-    FileSpec spec = EXTFSPEC(viewer.fs, name, "");
     if (spec.specStatus != 0) {
       console.moveCursor(4, 1);
       console.beep();
@@ -201,23 +187,21 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
       waitForKey(console, 50, viewer.run.mouseButtons);
       return;
     }
-    destination = spec.fullSpec;
-    typed = name;
+    destination = spec.hostPath;
   } else {
     destination = viewer.settings.printerPort;
   }
 
   if (choice == "F") {
-    writeLines(viewer, 1, viewer.document.lineCount, destination, openMode, typed);
+    writeLines(viewer, 1, viewer.document.lineCount, destination, openMode);
   } else if (choice == "M") {
-    writeLines(viewer, viewer.marks.markTop, viewer.marks.markBottom, destination, openMode, typed);
+    writeLines(viewer, viewer.marks.markTop, viewer.marks.markBottom, destination, openMode);
   } else if (choice == "S") {
-    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + 22, destination, openMode, typed);
+    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + 22, destination, openMode);
   }
 }
 
-void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode,
-                std::string_view typedName) {
+void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode) {
   const Document& doc = viewer.document;
   const Settings& settings = viewer.settings;
   const int maxLine = static_cast<int>(doc.lineIndex.size()) - 1;
@@ -231,7 +215,7 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
   const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
 
   const OpenMode fileMode = openMode == 'A' ? OpenMode::Append : OpenMode::Overwrite;
-  auto opened = openDestination(viewer, destination, fileMode, OpenMode::Append, typedName);
+  auto opened = openDestination(viewer, destination, fileMode, destination == settings.printerPort);
   if (!opened) {
     reportFailure(viewer, opened.error(), true);
     return;
@@ -269,7 +253,7 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
 
 void ejectPage(Viewer& viewer) {
   const std::string& port = viewer.settings.printerPort;
-  auto opened = openDestination(viewer, port, OpenMode::Overwrite, OpenMode::Overwrite, {});
+  auto opened = openDestination(viewer, port, OpenMode::Append, true);
   if (!opened) {
     reportFailure(viewer, opened.error(), false);
     return;

@@ -4,9 +4,11 @@
 // in pieces of at most 6000 bytes; printing adds the printer control strings
 // of the settings around them.
 //
-// Destinations: a DOS file spec is written to its host path (a new
-// file with the name as typed); an overwrite replaces the file atomically, so
-// a failed copy leaves the old file as it was. A name ending in ":" is a
+// Destinations: a typed file name is written to the host path that its
+// check resolved (a new file with the name as typed), and the question
+// whether to replace it looks at that same file; an overwrite replaces the
+// file atomically, so a failed copy leaves the old file as it was. A printer
+// port that names a file is only ever appended to. A name ending in ":" is a
 // device: LPT1: to LPT3: and PRN: go to the print spooler ("lp -s -o raw",
 // run without a shell, the bytes on its standard input), unless the
 // environment variable DOLV_LPT1 (and so on, the device name without its
@@ -35,20 +37,18 @@ void copyDialog(Viewer& viewer, std::string_view mode);
 
 // Writes lines `first` to `last` (at most lineCount), each with its
 // terminator except that the last keeps only the terminator's first byte, to
-// `destination`: the printer port setting, a device name, or a
-// file spec. `openMode` 'O' creates or replaces a file, 'A' appends to
-// it; devices are always appended to. `typedName` is the name as the user
-// typed it, which names a file that does not exist yet. Shows "Copying N
-// bytes to ..." on the status row, kept through the next redraw. When the
-// destination is the printer port setting, the init string (wide when the
-// longest line exceeds 80) goes before the lines and a trailer (full-document
-// or partial-page) after them.
-void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode,
-                std::string_view typedName = {});
+// `destination`: the printer port setting, a device name, or the host path
+// of a file that the copy dialog checked. `openMode` 'O' creates or replaces
+// a file, 'A' appends to it; devices and a printer port that names a file
+// are always appended to. Shows "Copying N bytes to ..." on the status row,
+// kept through the next redraw. When the destination is the printer port
+// setting, the init string (wide when the longest line exceeds 80) goes
+// before the lines and a trailer (full-document or partial-page) after them.
+void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode);
 
-// Ctrl-F, Ctrl-P: a form feed and CR LF to the printer port, opened in its
-// normal mode (a port that names a file is emptied first). The screen is not
-// redrawn afterwards, so a failure line stays until the next command.
+// Ctrl-F, Ctrl-P: a form feed and CR LF to the printer port, appended to a
+// port that names a file. The screen is not redrawn afterwards, so a failure
+// line stays until the next command.
 void ejectPage(Viewer& viewer);
 
 }  // namespace dolv

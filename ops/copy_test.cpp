@@ -65,7 +65,7 @@ TEST_F(CopyTest, WritesTheLinesByteForByte) {
       writeLines(t.viewer, c.first, c.last, "LPT1:", 'A');
       EXPECT_EQ(file("/spool/lpt1"), c.expected);
     } else {
-      writeLines(t.viewer, c.first, c.last, "C:\\OUT.TXT", 'O', "out.txt");
+      writeLines(t.viewer, c.first, c.last, "/out.txt", 'O');
       EXPECT_EQ(file("/out.txt"), c.expected);
     }
     EXPECT_EQ(t.terminal.beeps, 0);
@@ -74,20 +74,20 @@ TEST_F(CopyTest, WritesTheLinesByteForByte) {
 
 TEST_F(CopyTest, OneByteTerminatorEndsTheCopy) {
   t.loadLines({"alpha", "beta", "gamma"}, "\n");
-  writeLines(t.viewer, 2, 3, "C:\\OUT.TXT", 'O', "out.txt");
+  writeLines(t.viewer, 2, 3, "/out.txt", 'O');
   EXPECT_EQ(file("/out.txt"), "beta\ngamma\n");
 }
 
 TEST_F(CopyTest, ReportsTheCountFromTheIndexAndKeepsTheRow) {
-  writeLines(t.viewer, 1, 10, "C:\\OUT.TXT", 'O', "Out.Txt");
-  EXPECT_EQ(file("/Out.Txt"), text().substr(0, text().size() - 1)) << "a new file keeps the typed name";
+  writeLines(t.viewer, 1, 10, "/Out.Txt", 'O');
+  EXPECT_EQ(file("/Out.Txt"), text().substr(0, text().size() - 1));
   EXPECT_EQ(t.row(25), "Copying 80 bytes to /Out.Txt");
   EXPECT_EQ(t.viewer.run.keepRow, 25);
 }
 
 TEST_F(CopyTest, StopsAtTheEndOfTheProgramFile) {
   t.loadText("a\nbc", "\n");  // the index places line 2's terminator past the end
-  writeLines(t.viewer, 1, 2, "C:\\OUT.TXT", 'O', "out.txt");
+  writeLines(t.viewer, 1, 2, "/out.txt", 'O');
   EXPECT_EQ(file("/out.txt"), "a\nbc");
   EXPECT_EQ(t.row(25), "Copying 5 bytes to /out.txt");
 }
@@ -106,9 +106,9 @@ TEST_F(CopyTest, WideInitOnlyAboveEightyColumns) {
 
 TEST_F(CopyTest, AppendsOrReplaces) {
   t.fs.addFile("/out.txt", "OLD\n");
-  writeLines(t.viewer, 1, 1, "C:\\OUT.TXT", 'A', "out.txt");
+  writeLines(t.viewer, 1, 1, "/out.txt", 'A');
   EXPECT_EQ(file("/out.txt"), "OLD\nline 1\r");
-  writeLines(t.viewer, 2, 2, "C:\\OUT.TXT", 'O', "out.txt");
+  writeLines(t.viewer, 2, 2, "/out.txt", 'O');
   EXPECT_EQ(file("/out.txt"), "line 2\r");
 }
 
@@ -141,15 +141,15 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
     void (*setUp)(TestViewer&);
     std::string message;
   } cases[] = {
-      {"disk full during an overwrite", "C:\\OUT.TXT", 'O',
+      {"disk full during an overwrite", "/out.txt", 'O',
        [](TestViewer& t) { t.fs.failWrite("/out.txt", "No space left on device", 10); },
        "Cannot write /out.txt: No space left on device"},
-      {"disk full during an append", "C:\\OUT.TXT", 'A',
+      {"disk full during an append", "/out.txt", 'A',
        [](TestViewer& t) { t.fs.failWrite("/out.txt", "File too large", 3); }, "Cannot write /out.txt: File too large"},
-      {"no permission", "C:\\OUT.TXT", 'O', [](TestViewer& t) { t.fs.failOpen("/out.txt", "Permission denied"); },
+      {"no permission", "/out.txt", 'O', [](TestViewer& t) { t.fs.failOpen("/out.txt", "Permission denied"); },
        "Cannot write /out.txt: Permission denied"},
-      {"a directory", "C:\\DOCS\\*.*", 'O', [](TestViewer&) {}, "Cannot write /docs: Is a directory"},
-      {"wildcards", "C:\\OUT?.TXT", 'O', [](TestViewer&) {}, "Cannot write C:\\OUT?.TXT: the name holds wildcards"},
+      {"a directory", "/docs", 'O', [](TestViewer&) {}, "Cannot write /docs: Is a directory"},
+      {"wildcards", "/out?.txt", 'O', [](TestViewer&) {}, "Cannot write /out?.txt: the name holds wildcards"},
       {"spooler failing", "LPT1:", 'A',
        [](TestViewer& t) { t.system.spoolerFailure = "lp: Error - No default destination."; },
        "Cannot write LPT1: lp: Error - No default destination."},
@@ -162,7 +162,8 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
          t.fs.failWrite("/dev/usb/lp0", "Input/output error");
        },
        "Cannot write LPT1: /dev/usb/lp0: Input/output error"},
-      {"not a printer", "COM1:", 'A', [](TestViewer&) {}, "Cannot write COM1: not a printer (use LPT1: to LPT3: or PRN:)"},
+      {"not a printer", "COM1:", 'A', [](TestViewer&) {},
+       "Cannot write COM1: not a printer (use LPT1: to LPT3: or PRN:)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,7 +172,7 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
     v.fs.addDirectory("/docs");
     v.fs.addFile("/out.txt", "KEEP ME");
     c.setUp(v);
-    writeLines(v.viewer, 1, 10, c.destination, c.mode, "out.txt");
+    writeLines(v.viewer, 1, 10, c.destination, c.mode);
     EXPECT_EQ(*v.fs.files.at("/out.txt"), "KEEP ME");
     EXPECT_TRUE(v.fs.devices.empty());
     EXPECT_TRUE(v.system.spoolJobs.empty());
@@ -183,7 +184,7 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
 
 TEST_F(CopyTest, LongFailureLineIsCutToTheRowKeepingItsCause) {
   t.fs.failOpen("/out.txt", std::string(100, 'r') + "\x0c\n: Permission denied");
-  writeLines(t.viewer, 1, 10, "C:\\OUT.TXT", 'O', "out.txt");
+  writeLines(t.viewer, 1, 10, "/out.txt", 'O');
   std::string row = t.row(25);
   EXPECT_EQ(row.size(), 80u);
   EXPECT_EQ(row.substr(0, 28), "Cannot write /out.txt: rrrrr");
@@ -200,7 +201,7 @@ TEST_F(CopyTest, EjectPageSendsFormFeedAndLineEnd) {
   capturePrinter();
   t.fs.addFile("/spool/lpt1", "old contents");
   ejectPage(t.viewer);
-  EXPECT_EQ(file("/spool/lpt1"), "\x0c\r\n") << "the normal mode empties a file";
+  EXPECT_EQ(file("/spool/lpt1"), "old contents\x0c\r\n") << "a file is appended to, never emptied";
   EXPECT_EQ(t.terminal.beeps, 0);
 
   t.system.environment.clear();
@@ -218,7 +219,7 @@ TEST_F(CopyTest, PrinterPortNamingAFile) {
   writeLines(t.viewer, 2, 2, t.viewer.settings.printerPort, 'A');
   EXPECT_EQ(file("/printer.out"), "old|<N>line 2\r<P>");
   ejectPage(t.viewer);
-  EXPECT_EQ(file("/printer.out"), "\x0c\r\n") << "an eject empties it first";
+  EXPECT_EQ(file("/printer.out"), "old|<N>line 2\r<P>\x0c\r\n") << "an eject appends to it too";
   EXPECT_TRUE(t.system.spoolJobs.empty());
 }
 
@@ -330,6 +331,54 @@ TEST_F(CopyDialogTest, InvalidNameWaitsFiveSecondsAndWritesNothing) {
   EXPECT_EQ(t.terminal.beeps, 1);
   EXPECT_NEAR(t.system.clock - start, 5.0, 0.01);
   EXPECT_EQ(t.fs.files.size(), 1u);
+}
+
+// The path written is the path checked: each directory as typed, else its
+// only match in another letter case; the question looks at that very file.
+TEST_F(CopyDialogTest, WritesWhereTheNameWasTyped) {
+  const struct {
+    const char* name;
+    const char* typed;
+    bool asked;           // "File already exists"
+    const char* written;  // the file that gets the copy; "" for none
+  } cases[] = {
+      {"a new long directory beside one of the same 8.3 form", "c1/longdirectoryB/out.txt", false, ""},
+      {"an existing one beside it", "c1/longdirectoryC/x.txt", true, "/docs/c1/longdirectoryC/x.txt"},
+      {"the directory of exactly that name", "sub/out.txt", false, "/docs/sub/out.txt"},
+      {"its neighbour in another case", "Sub/out.txt", true, "/docs/Sub/out.txt"},
+      {"two matches in another case and no exact one", "SUB/out.txt", false, ""},
+      {"the only match in another case", "C1/LONGDIRECTORYA/Out.Txt", true, "/docs/c1/longdirectoryA/out.txt"},
+      {"a new file keeps the typed name", "New File.Txt", false, "/docs/New File.Txt"},
+      {"a file that cannot be read is asked about", "locked.txt", true, "/docs/locked.txt"},
+      {"a directory's 8.3 form stands for no other", "c1/longdire/out.txt", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestViewer v;
+    v.loadLines(numberedLines(2), "\n");
+    v.fs.cwd = "/docs";
+    const std::vector<std::string> old = {"/docs/c1/longdirectoryA/out.txt", "/docs/c1/longdirectoryC/x.txt",
+                                          "/docs/Sub/out.txt", "/docs/locked.txt"};
+    for (const auto& f : old) v.fs.addFile(f, "OLD");
+    v.fs.addDirectory("/docs/sub");
+    v.fs.makeWriteOnly("/docs/locked.txt");
+    const std::size_t files = v.fs.files.size();
+    v.terminal.text("f").text(c.typed).key("\r").text("o");
+    copyDialog(v.viewer, "COPY");
+    EXPECT_EQ(v.row(4), c.asked      ? "File already exists (A=append, O=overwrite, Esc=stop)?"
+                        : *c.written ? ""
+                                     : "Invalid file name; try Alt-C again with new name");
+    for (const auto& f : old) {
+      if (f == c.written) continue;
+      EXPECT_EQ(*v.fs.files.at(f), "OLD") << f;
+    }
+    if (*c.written) {
+      EXPECT_EQ(*v.fs.files.at(c.written), "line 1\nline 2\n");
+      EXPECT_EQ(v.row(25), std::string("Copying 14 bytes to ") + c.written);
+    } else {
+      EXPECT_EQ(v.fs.files.size(), files);
+    }
+  }
 }
 
 TEST_F(CopyDialogTest, FailedCopyKeepsTheOldFileAndTheViewerGoesOn) {

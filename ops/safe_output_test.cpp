@@ -12,14 +12,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <csignal>
@@ -31,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "config/file_spec.h"
 #include "ops/copy.h"
 #include "ops/viewer.h"
 #include "platform/fake_file_system.h"
@@ -84,8 +84,12 @@ struct DiskViewer {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-  void copyTo(const std::string& dosName, const std::string& typed, char mode) {
-    writeLines(viewer, 1, viewer.document.lineCount, dosName, mode, typed);
+  // A copy to `name` as the dialog makes it: checked, then written to the
+  // host path of the check.
+  void copyTo(const std::string& name, char mode) {
+    FileSpec spec = EXTFSPEC(fs, name, "");
+    if (spec.specStatus != 0) ADD_FAILURE() << name << " has status " << spec.specStatus;
+    writeLines(viewer, 1, viewer.document.lineCount, spec.hostPath, mode);
   }
 };
 
@@ -118,13 +122,6 @@ std::set<std::string> listing(const std::string& dir) {
     ::closedir(d);
   }
   return names;
-}
-
-// "C:\TMP\DSABC123\OUT.TXT" for "/tmp/DSabc123/OUT.TXT": drive C: is the root.
-std::string dosName(const std::string& hostPath) {
-  std::string s = "C:";
-  for (char c : hostPath) s += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The state of a destination that a failed copy must not change.
@@ -216,8 +213,8 @@ std::string inChild(const std::function<bool()>& prepare, const std::function<st
   return report;
 }
 
-std::string copyReport(DiskViewer& v, const std::string& dosTarget, const std::string& typed, char mode) {
-  v.copyTo(dosTarget, typed, mode);
+std::string copyReport(DiskViewer& v, const std::string& target, char mode) {
+  v.copyTo(target, mode);
   return std::to_string(v.terminal.beeps) + "|" + v.statusRow();
 }
 
@@ -230,7 +227,7 @@ TEST_F(SafeOutput, DiskFullLeavesTheFileAsItWas) {
     writeFile(target, "the old contents\r\n", 0640);
     Snapshot before = snapshot(target, small);
     DiskViewer v(manyLines(2000));  // about 120 KB
-    v.copyTo(dosName(target), "OUT.TXT", mode);
+    v.copyTo(target, mode);
     EXPECT_EQ(v.terminal.beeps, 1);
     EXPECT_NE(v.statusRow().find("No space left on device"), std::string::npos) << v.statusRow();
     expectUnchanged(before, target, small);
@@ -251,7 +248,7 @@ TEST_F(SafeOutput, FileTooLargeLeavesTheFileAsItWas) {
         },
         [&] {
           DiskViewer v(manyLines(200));
-          return copyReport(v, dosName(target), "OUT.TXT", mode);
+          return copyReport(v, target, mode);
         });
     EXPECT_EQ(report.substr(0, 2), "1|") << report;
     EXPECT_NE(report.find("File too large"), std::string::npos) << report;
@@ -295,7 +292,7 @@ TEST_F(SafeOutput, PermissionDeniedLeavesTheFileAsItWas) {
           [&] { return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0; },
           [&] {
             DiskViewer v(manyLines(5));
-            return copyReport(v, dosName(target), "OUT.TXT", mode);
+            return copyReport(v, target, mode);
           });
       EXPECT_EQ(report.substr(0, 2), "1|") << report;
       EXPECT_NE(report.find(c.reason), std::string::npos) << report;
@@ -315,7 +312,7 @@ TEST_F(SafeOutput, ReadOnlyFileSystemLeavesTheFileAsItWas) {
   for (char mode : {'O', 'A'}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     DiskViewer v(manyLines(5));
-    v.copyTo(dosName(target), "OUT.TXT", mode);
+    v.copyTo(target, mode);
     EXPECT_EQ(v.terminal.beeps, 1);
     EXPECT_NE(v.statusRow().find("Read-only file system"), std::string::npos) << v.statusRow();
     expectUnchanged(before, target, small);
@@ -331,7 +328,7 @@ TEST_F(SafeOutput, DirectoryIsRefused) {
     Snapshot before = snapshot(target, dir_);
     std::set<std::string> inside = listing(target);
     DiskViewer v(manyLines(5));
-    v.copyTo(dosName(target), "SUB", mode);
+    v.copyTo(target, mode);
     EXPECT_EQ(v.terminal.beeps, 1);
     EXPECT_NE(v.statusRow().find("Is a directory"), std::string::npos) << v.statusRow();
     expectUnchanged(before, target, dir_);
@@ -344,7 +341,7 @@ TEST_F(SafeOutput, OverwriteKeepsTheModeAndLeavesNoTemporary) {
   const std::string target = dir_ + "/OUT.TXT";
   writeFile(target, "the old contents\r\n", 0640);
   DiskViewer v(manyLines(50));
-  v.copyTo(dosName(target), "OUT.TXT", 'O');
+  v.copyTo(target, 'O');
   EXPECT_EQ(v.terminal.beeps, 0) << v.statusRow();
   EXPECT_EQ(readFile(target), v.allLines());
   struct stat st;
@@ -358,7 +355,7 @@ TEST_F(SafeOutput, SymbolicLinkIsKeptAndItsTargetReplaced) {
   writeFile(real, "the old contents\r\n", 0604);
   ASSERT_EQ(::symlink("REAL.TXT", link.c_str()), 0);
   DiskViewer v(manyLines(20));
-  v.copyTo(dosName(link), "LINK.TXT", 'O');
+  v.copyTo(link, 'O');
   EXPECT_EQ(v.terminal.beeps, 0) << v.statusRow();
   struct stat st;
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -383,7 +380,7 @@ TEST(SafeOutputDevices, DeviceIsWrittenNeverReplaced) {
   for (char mode : {'O', 'A'}) {
     SCOPED_TRACE(std::string("mode ") + mode);
     DiskViewer v(manyLines(300));
-    v.copyTo("C:\\DEV\\NULL", "null", mode);
+    v.copyTo("/dev/null", mode);
     EXPECT_EQ(v.terminal.beeps, 0) << v.statusRow();
     ASSERT_EQ(::lstat("/dev/null", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
@@ -394,7 +391,7 @@ TEST(SafeOutputDevices, DeviceIsWrittenNeverReplaced) {
   for (const auto& name : listing("/dev")) EXPECT_FALSE(name.rfind(".null.", 0) == 0) << name;
   if (::access("/dev/full", W_OK) == 0) {
     DiskViewer v(manyLines(300));
-    v.copyTo("C:\\DEV\\FULL", "full", 'O');
+    v.copyTo("/dev/full", 'O');
     EXPECT_EQ(v.terminal.beeps, 1);
     EXPECT_NE(v.statusRow().find("No space left on device"), std::string::npos) << v.statusRow();
     struct stat full;
@@ -479,7 +476,8 @@ TEST_F(NoShell, HostileNamesRunNothing) {
     {
       // As a file name typed for a copy.
       DiskViewer v({"one", "two"});
-      writeLines(v.viewer, 1, 2, name, 'O', name);
+      FileSpec spec = EXTFSPEC(v.fs, name, "");
+      if (spec.specStatus == 0) writeLines(v.viewer, 1, 2, spec.hostPath, 'O');
     }
     EXPECT_FALSE(pwnedUnder(dir_));
     EXPECT_FALSE(pwnedUnder(dir_ + "/BIN"));

@@ -107,6 +107,7 @@ void FakeFileSystem::replaceContent(const std::string& path, std::string content
 
 Result<std::unique_ptr<RandomAccessFile>> FakeFileSystem::openRead(const std::string& path) {
   if (auto f = openFailures.find(path); f != openFailures.end()) return fail(path + ": " + f->second);
+  if (writeOnly.count(path)) return fail(path + ": Permission denied");
   auto it = files.find(path);
   if (it == files.end()) return fail(path + ": No such file or directory");
   ++readsOpened;
@@ -115,6 +116,7 @@ Result<std::unique_ptr<RandomAccessFile>> FakeFileSystem::openRead(const std::st
 
 Result<std::vector<std::string>> FakeFileSystem::readLines(const std::string& path) {
   if (auto f = openFailures.find(path); f != openFailures.end()) return fail(path + ": " + f->second);
+  if (writeOnly.count(path)) return fail(path + ": Permission denied");
   auto it = files.find(path);
   if (it == files.end()) return fail(path + ": No such file or directory");
   std::vector<std::string> lines;
@@ -142,10 +144,15 @@ Result<std::unique_ptr<OutputFile>> FakeFileSystem::openOutput(const std::string
 }
 
 bool FakeFileSystem::fileExists(const std::string& path) {
-  return files.count(path) && !openFailures.count(path);
+  return files.count(path) && !openFailures.count(path) && !writeOnly.count(path);
 }
 
 bool FakeFileSystem::directoryExists(const std::string& path) { return directories.count(normal(path)) > 0; }
+
+FileSystem::PathKind FakeFileSystem::pathKind(const std::string& path) {
+  if (directoryExists(path)) return PathKind::Directory;
+  return files.count(path) ? PathKind::File : PathKind::Missing;
+}
 
 std::vector<DirectoryEntry> FakeFileSystem::listDirectory(const std::string& path) {
   std::string dir = normal(path);

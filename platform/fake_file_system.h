@@ -21,6 +21,8 @@ class FakeFileSystem : public FileSystem {
   void addDirectory(const std::string& path);
   // Every open of `path` (read or write) fails with `reason`.
   void failOpen(const std::string& path, std::string reason);
+  // `path` can be written but not read, as a file of mode 0200.
+  void makeWriteOnly(const std::string& path) { writeOnly.insert(path); }
   // Writes to `path` fail with `reason` once `afterBytes` bytes were written.
   void failWrite(const std::string& path, std::string reason, std::size_t afterBytes = 0);
   // Changes the content of a file that may already be open (a file that
@@ -32,6 +34,7 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) override;
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
+  PathKind pathKind(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::string currentDirectory() override { return cwd; }
 
@@ -39,6 +42,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> directories;
   std::map<std::string, std::string> devices;  // bytes written to each device
   std::map<std::string, std::string> openFailures;
+  std::set<std::string> writeOnly;
   struct WriteFailure {
     std::string reason;
     std::size_t afterBytes = 0;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,50 +84,12 @@ class FileSystem {
   virtual bool fileExists(const std::string& path) = 0;
   // True when the path names a directory.
   virtual bool directoryExists(const std::string& path) = 0;
-  // What directoryExists and fileExists say of the path, asked at once (one
-  // stat on a real disk): Directory, else ReadableFile, else Neither.
-  enum class PathKind { Neither, Directory, ReadableFile };
-  virtual PathKind pathKind(const std::string& path) {
-    if (directoryExists(path)) return PathKind::Directory;
-    return fileExists(path) ? PathKind::ReadableFile : PathKind::Neither;
-  }
+  // What is at the path, symbolic links followed: nothing, a directory, or
+  // a file of any other kind, readable or not.
+  enum class PathKind { Missing, Directory, File };
+  virtual PathKind pathKind(const std::string& path) = 0;
   // The entries of a directory (without "." and ".."); empty on an error.
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& path) = 0;
-  // The entries whose name is `length` bytes long: the candidates for a name
-  // compared without regard to letter case, without building a list of a
-  // whole large directory.
-  virtual std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) {
-    std::vector<DirectoryEntry> entries = listDirectory(path);
-    std::erase_if(entries, [length](const DirectoryEntry& e) { return e.name.size() != length; });
-    return entries;
-  }
-  // The entry `name` of a directory, as a listing would give it; nothing
-  // when the directory has no entry of exactly that name.
-  virtual std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) {
-    for (auto& e : listDirectory(directory, name.size()))
-      if (e.name == name) return e;
-    return std::nullopt;
-  }
-  // The entries of a directory that have one of `names`, in the order of
-  // `names`: entryNamed for each, asked together (a real disk opens the
-  // directory once and asks relative to it).
-  virtual std::vector<DirectoryEntry> entriesNamed(const std::string& directory, const std::vector<std::string>& names) {
-    std::vector<DirectoryEntry> found;
-    for (const auto& n : names)
-      if (auto e = entryNamed(directory, n)) found.push_back(std::move(*e));
-    return found;
-  }
-  // What a search of a directory needs to know, from one look: whether it
-  // is one; a key that two names of it share (through symbolic links, "."
-  // and "..") and no other directory has; whether it is large, so that
-  // reading it costs more than asking for a few hundred names in it one by
-  // one (a directory of a thousand entries).
-  struct DirectoryFacts {
-    bool isDirectory = false;
-    std::string key;
-    bool large = false;
-  };
-  virtual DirectoryFacts directoryFacts(const std::string& path) { return {directoryExists(path), path, false}; }
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
 };

@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/posix_io.h"
 
@@ -361,109 +359,30 @@ bool PosixFileSystem::directoryExists(const std::string& path) {
 
 FileSystem::PathKind PosixFileSystem::pathKind(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PathKind::Neither;
-  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
-  return S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0 ? PathKind::ReadableFile : PathKind::Neither;
+  if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
-namespace {
-
-// A name that stands for an entry of a directory by itself: not empty, not
-// "." or "..", without a "/" or a NUL.
-bool isEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
-}
-
-// Reads a directory; `length` 0 keeps every entry, another keeps the names of
-// that length only, told apart before anything is built for an entry. The
-// records are read straight from the kernel: a search along PATH reads a
-// dozen directories at every start, and the C library's directory stream
-// would ask for each one's status first.
-std::vector<DirectoryEntry> readDirectory(const std::string& path, std::size_t length) {
+std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path) {
   std::vector<DirectoryEntry> entries;
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return entries;
-  alignas(dirent64) char buffer[16384];
-  while (true) {
-    ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-      at += e->d_reclen;
-      const char* name = e->d_name;
-      std::size_t size;
-      if (length != 0) {
-        // A name of `length` bytes has its NUL there and none before; the
-        // record holds the name and its NUL, so a shorter record cannot.
-        if (e->d_reclen <= offsetof(dirent64, d_name) + length || name[length] != '\0') continue;
-        if (std::memchr(name, '\0', length)) continue;
-        size = length;
-      } else {
-        size = std::strlen(name);
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    bool isLink = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        isDir = S_ISDIR(st.st_mode);
+        isLink = S_ISLNK(st.st_mode);
       }
-      if (name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.'))) continue;
-      bool isDir = e->d_type == DT_DIR;
-      bool isLink = e->d_type == DT_LNK;
-      if (e->d_type == DT_UNKNOWN) {
-        struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          isDir = S_ISDIR(st.st_mode);
-          isLink = S_ISLNK(st.st_mode);
-        }
-      }
-      entries.push_back({std::string(name, size), isDir, isLink});
     }
+    entries.push_back({std::string(name), isDir, isLink});
   }
-  ::close(fd);
+  ::closedir(dir);
   return entries;
-}
-
-}  // namespace
-
-std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path) { return readDirectory(path, 0); }
-
-std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const std::string& path, std::size_t length) {
-  return length == 0 ? std::vector<DirectoryEntry>{} : readDirectory(path, length);
-}
-
-std::optional<DirectoryEntry> PosixFileSystem::entryNamed(const std::string& directory, const std::string& name) {
-  if (!isEntryName(name)) return std::nullopt;
-  struct stat st;
-  std::string full = directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
-  if (::lstat(full.c_str(), &st) != 0) return std::nullopt;
-  return DirectoryEntry{name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
-}
-
-std::vector<DirectoryEntry> PosixFileSystem::entriesNamed(const std::string& directory,
-                                                          const std::vector<std::string>& names) {
-  std::vector<DirectoryEntry> found;
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return found;
-  for (const auto& name : names) {
-    struct stat st;
-    if (isEntryName(name) && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      found.push_back({name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)});
-  }
-  ::close(fd);
-  return found;
-}
-
-FileSystem::DirectoryFacts PosixFileSystem::directoryFacts(const std::string& path) {
-  DirectoryFacts facts;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return facts;
-  facts.isDirectory = true;
-  // The device and inode; a NUL starts the key, which no path holds.
-  facts.key.assign(1, '\0');
-  facts.key += std::to_string(static_cast<unsigned long long>(st.st_dev));
-  facts.key += ':';
-  facts.key += std::to_string(static_cast<unsigned long long>(st.st_ino));
-  // A directory's size is the space of its entries: 32 KiB hold about a
-  // thousand, which take the kernel half a millisecond to list, where a
-  // look-up of one name takes about a microsecond.
-  facts.large = st.st_size >= 32768;
-  return facts;
 }
 
 std::string PosixFileSystem::currentDirectory() {

@@ -22,11 +22,6 @@ class PosixFileSystem : public FileSystem {
   bool directoryExists(const std::string& path) override;
   PathKind pathKind(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
-  std::vector<DirectoryEntry> listDirectory(const std::string& path, std::size_t length) override;
-  DirectoryFacts directoryFacts(const std::string& path) override;
-  std::optional<DirectoryEntry> entryNamed(const std::string& directory, const std::string& name) override;
-  std::vector<DirectoryEntry> entriesNamed(const std::string& directory,
-                                           const std::vector<std::string>& names) override;
   std::string currentDirectory() override;
 };
 

@@ -253,16 +253,15 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsRefusedAsCpWould) {
   EXPECT_EQ(names(), std::vector<std::string>{"ro.txt"});
 }
 
-// Directory reads straight from the kernel: every entry once, "." and ".."
-// left out, kinds from the records, names of one length picked out; and the
-// names asked for one by one or together give the same entries.
-TEST_F(PosixFileSystemTest, ListsDirectoriesAndFindsEntriesByName) {
+// Every entry once, "." and ".." left out, kinds from the records; and what
+// is at a path, whether it can be read or not.
+TEST_F(PosixFileSystemTest, ListsDirectoriesAndTellsWhatIsAtAPath) {
   put("DOLV.INI", "x");
   put("dolv.ini", "y");
-  put("a.txt", "z");
+  put("a.txt", "z", 0200);
   fs::create_directory(path("Sub"));
   fs::create_symlink("Sub", path("link"));
-  // More records than one read of the kernel's returns.
+  fs::create_symlink("gone", path("dangling"));
   fs::create_directory(path("many"));
   for (int i = 0; i < 1500; ++i) std::ofstream(path("many/entry-with-a-longish-name-" + std::to_string(i)));
 
@@ -273,23 +272,17 @@ TEST_F(PosixFileSystemTest, ListsDirectoriesAndFindsEntriesByName) {
     return out;
   };
   EXPECT_EQ(listed(files_.listDirectory(dir_)),
-            (std::vector<std::string>{"DOLV.INI", "Sub/", "a.txt", "dolv.ini", "link@", "many/"}));
-  EXPECT_EQ(listed(files_.listDirectory(dir_, 8)), (std::vector<std::string>{"DOLV.INI", "dolv.ini"}));
-  EXPECT_EQ(listed(files_.listDirectory(dir_, 2)), std::vector<std::string>{});
+            (std::vector<std::string>{"DOLV.INI", "Sub/", "a.txt", "dangling@", "dolv.ini", "link@", "many/"}));
   EXPECT_EQ(files_.listDirectory(path("many")).size(), 1500u);
   EXPECT_TRUE(files_.listDirectory(path("absent")).empty());
 
-  const std::vector<std::string> names{"dolv.ini", "Dolv.ini", "Sub", "link", ".", "..", "Sub/../a.txt",
-                                       std::string("a.txt\0x", 7), "", "DOLV.INI"};
-  std::vector<std::string> oneByOne;
-  for (const auto& n : names)
-    if (auto e = files_.entryNamed(dir_, n)) oneByOne.push_back(e->name + (e->isDirectory ? "/" : "") + (e->isLink ? "@" : ""));
-  EXPECT_EQ(oneByOne, (std::vector<std::string>{"dolv.ini", "Sub/", "link@", "DOLV.INI"}));
-  std::vector<std::string> together;
-  for (const auto& e : files_.entriesNamed(dir_, names))
-    together.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isLink ? "@" : ""));
-  EXPECT_EQ(together, oneByOne);
-  EXPECT_TRUE(files_.entriesNamed(path("absent"), names).empty());
+  using Kind = FileSystem::PathKind;
+  const struct {
+    const char* name;
+    Kind kind;
+  } kinds[] = {{"DOLV.INI", Kind::File},  {"a.txt", Kind::File},       {"Sub", Kind::Directory},
+               {"link", Kind::Directory}, {"dangling", Kind::Missing}, {"absent", Kind::Missing}};
+  for (const auto& k : kinds) EXPECT_EQ(files_.pathKind(path(k.name)), k.kind) << k.name;
 }
 
 TEST_F(PosixFileSystemTest, ReadsBytesAndLines) {
