@@ -77,12 +77,12 @@ struct DiskViewer {
     return text.substr(0, text.size() - 1);
   }
 
-  std::string statusRow() const {
+  std::string row(int r) const {
     std::string text;
-    const int r = viewer.view.pageLines + 5;
     for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(viewer.console.readCell(r, c).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
+  std::string statusRow() const { return row(viewer.view.pageLines + 5); }
 
   // A copy to `name` as the dialog makes it: checked, then written to the
   // host path of the check.
@@ -299,6 +299,53 @@ TEST_F(SafeOutput, PermissionDeniedLeavesTheFileAsItWas) {
       expectUnchanged(before, target, c.dir);
     }
   }
+}
+
+// The user's own write-only file (mode 0200) exists though it cannot be
+// read: the dialog asks before it replaces it, as an unprivileged user.
+TEST_F(SafeOutput, WriteOnlyFileIsAskedAbout) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the copy as user 65534";
+  const uid_t nobody = 65534;
+  const std::string own = dir_ + "/OWN", target = own + "/Secret.txt";
+  ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+  writeFile(target, "the old contents\r\n", 0200);
+  ASSERT_EQ(::chown(target.c_str(), nobody, nobody), 0);
+  Snapshot before = snapshot(target, own);
+  for (const char* answer : {"\x1b", "a"}) {
+    SCOPED_TRACE(answer);
+    std::string report =
+        inChild([&] { return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0; },
+                [&] {
+                  DiskViewer v(manyLines(2));
+                  v.terminal.text("f").text(target).key("\r").text(answer);
+                  copyDialog(v.viewer, "COPY");
+                  return v.row(4) + "|" + v.statusRow();
+                });
+    EXPECT_EQ(report.substr(0, report.find('|')), "File already exists (A=append, O=overwrite, Esc=stop)?");
+    if (*answer == 'a') {
+      EXPECT_EQ(report.substr(report.find('|') + 1), "Copying " + std::to_string(2 * 58 + 1) + " bytes to " + target);
+      struct stat st;
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, 18 + 2 * 58 + 1);
+    } else {
+      expectUnchanged(before, target, own);
+    }
+  }
+}
+
+// A printer port that names a regular file (a /PORT= in an init file in
+// the current directory, say) is appended to by an eject, never emptied.
+TEST_F(SafeOutput, EjectAppendsToAPortThatIsAFile) {
+  const std::string port = dir_ + "/Printer.out";
+  writeFile(port, "earlier output|", 0644);
+  DiskViewer v(manyLines(2));
+  v.viewer.settings.printerPort = port;
+  ejectPage(v.viewer);
+  ejectPage(v.viewer);
+  EXPECT_EQ(v.terminal.beeps, 0) << v.statusRow();
+  EXPECT_EQ(readFile(port), "earlier output|\x0c\r\n\x0c\r\n");
+  EXPECT_EQ(listing(dir_), (std::set<std::string>{"Printer.out"}));
 }
 
 TEST_F(SafeOutput, ReadOnlyFileSystemLeavesTheFileAsItWas) {

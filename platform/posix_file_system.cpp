@@ -307,7 +307,16 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::strin
   if (exists && !S_ISREG(st.st_mode)) return openDirect(target, path, mode);
 
   if (mode == OpenMode::Append) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // A missing file is created exclusively: the file that a failed append
+    // removes again is then surely its own, never one that another program
+    // made in the meantime (that one is appended to instead).
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    bool created = !exists;
+    int fd = ::open(target.c_str(), created ? flags | O_CREAT | O_EXCL : flags, 0666);
+    if (fd < 0 && errno == (created ? EEXIST : ENOENT)) {
+      created = !created;
+      fd = ::open(target.c_str(), created ? flags | O_CREAT | O_EXCL : flags, 0666);
+    }
     if (fd < 0) return fail(errnoReason(path, errno));
     struct stat now;
     if (::fstat(fd, &now) != 0) {
@@ -319,7 +328,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::strin
       ::close(fd);
       return openDirect(target, path, mode);
     }
-    return std::unique_ptr<OutputFile>(new AppendingFile(fd, now.st_size, !exists, target, path));
+    return std::unique_ptr<OutputFile>(new AppendingFile(fd, now.st_size, created, target, path));
   }
 
   mode_t permissions = 0666 & ~currentUmask();
@@ -328,7 +337,9 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::strin
     int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (probe < 0) return fail(errnoReason(path, errno));
     ::close(probe);
-    permissions = st.st_mode & 07777;
+    // The new file is the user's own: set-user-ID and set-group-ID bits are
+    // not carried over to it, as cp does not carry them.
+    permissions = st.st_mode & 01777;
   }
   std::string dir = directoryOf(target);
   std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";

@@ -1,16 +1,47 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+// Another program creating a file in the moment between the check for it
+// and its opening: the open of `gRacePath` that creates first makes the
+// file with gRaceContent as the other program would.
+namespace {
+std::string gRacePath;
+const char kRaceContent[] = "THEIRS";
+}  // namespace
+
+extern "C" int open(const char* file, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (!gRacePath.empty() && gRacePath == file) {
+    gRacePath.clear();
+    int theirs = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (theirs >= 0) {
+      ssize_t ignored = ::write(theirs, kRaceContent, sizeof kRaceContent - 1);
+      (void)ignored;
+      ::close(theirs);
+    }
+  }
+  return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, file, flags, mode));
+}
 
 namespace dolv {
 namespace {
@@ -132,6 +163,30 @@ TEST_F(PosixFileSystemTest, AppendAddsAndAFailedAppendIsCutBack) {
   ASSERT_TRUE((*out)->write("abandoned"));
   out->reset();
   EXPECT_FALSE(fs::exists(path("fresh.txt")));
+}
+
+// An append that creates its file and fails removes that file only: one
+// that another program created first is appended to, and cut back.
+TEST_F(PosixFileSystemTest, FailedAppendNeverRemovesAFileItDidNotCreate) {
+  gRacePath = path("race.txt");
+  auto out = files_.openOutput(path("race.txt"), OpenMode::Append);
+  gRacePath.clear();
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE((*out)->write("mine"));
+  out->reset();
+  EXPECT_EQ(get("race.txt"), kRaceContent);
+}
+
+// The new file is the user's own, without set-user-ID or set-group-ID bits.
+TEST_F(PosixFileSystemTest, OverwriteDropsSetIdBits) {
+  for (mode_t mode : {04755, 02750, 06711, 01644}) {
+    SCOPED_TRACE(mode);
+    put("tool", "old", mode);
+    ASSERT_TRUE(writeAll(path("tool"), OpenMode::Overwrite, "new"));
+    struct stat st;
+    ASSERT_EQ(::stat(path("tool").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & 01777);
+  }
 }
 
 // A range of one file copied into another (as a copy of the document does):
