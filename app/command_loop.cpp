@@ -47,6 +47,9 @@ bool runCommand(Viewer& v, int code) {
   ViewState& view = v.view;
   const Document& doc = v.document;
   const std::int32_t longest = doc.longestLine;
+  // The page is what the user sees: on a terminal shorter than the screen,
+  // less than pageLines.
+  auto step = [&] { return pageStep(v.console, view); };
   bool redraw = true;
   switch (code) {
     case -15:  // Shift-Tab
@@ -103,7 +106,7 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case -73:  // PgUp
-      view.topLine = view.topLine > view.pageLines ? view.topLine - view.pageLines : 1;
+      view.topLine = static_cast<std::int16_t>(view.topLine > step() ? view.topLine - step() : 1);
       break;
     case -75:  // Left
       if (view.leftColumn > 1) {
@@ -119,8 +122,9 @@ bool runCommand(Viewer& v, int code) {
         redraw = false;
       }
       break;
-    case -79:  // End
-      view.topLine = static_cast<std::int16_t>(std::max(doc.lineCount - view.pageLines, 1));
+    case -79:  // End: the last line on the screen, above 2 blank rows when the rows allow
+      view.topLine = static_cast<std::int16_t>(
+          std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
       break;
     case -80:  // Down
       if (view.topLine < doc.lineCount) {
@@ -130,8 +134,8 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case -81:  // PgDn
-      if (view.topLine <= doc.lineCount - view.pageLines) {
-        view.topLine = static_cast<std::int16_t>(view.topLine + view.pageLines);
+      if (view.topLine <= doc.lineCount - step()) {
+        view.topLine = static_cast<std::int16_t>(view.topLine + step());
       } else {
         redraw = false;
       }

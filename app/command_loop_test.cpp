@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/draw.h"
 #include "app/shell.h"
 #include "app/test_support.h"
@@ -198,6 +202,71 @@ TEST_F(CommandLoopTest, ScreenSizeStaysOnASmallTerminal) {
   terminal.ext(kAltE);
   run();
   EXPECT_EQ(view.pageLines, 20);
+}
+
+// On a terminal with fewer rows than the screen, the status line takes the
+// terminal's last row and the text rows below it are not seen: PgDn, PgUp,
+// End, Alt-B and the copy of the screen's lines work on the rows the user
+// sees, so paging shows every line. At full height nothing changes.
+TEST_F(CommandLoopTest, ShortTerminalPagesThroughEveryLine) {
+  const struct {
+    const char* name;
+    int terminalRows;
+    int pageLines;
+    int visible;  // text rows the user sees
+  } cases[] = {
+      {"15 rows", 15, 20, 13},
+      {"20 rows", 20, 20, 18},
+      {"24 rows", 24, 20, 22},
+      {"25 rows: full height", 25, 20, 23},
+      {"50-row mode on 30 rows", 30, 45, 28},
+      {"50-row mode at full height", 50, 45, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(numberedLines(100), "\n");
+    terminal.setSize(c.terminalRows, 80);
+    view.pageLines = static_cast<std::int16_t>(c.pageLines);
+    viewer.console.setScreenRows(c.pageLines + 5);
+    const int step = c.visible - 3;
+    // Paging down from line 1 until PgDn is refused: each page moves by the
+    // rows seen less 3, and every line is on a seen row once.
+    view.topLine = 1;
+    redrawScreen(viewer);
+    std::vector<bool> seen(101, false);
+    for (int pages = 0;; ++pages) {
+      ASSERT_LT(pages, 100);
+      for (int r = 2; r <= c.visible + 1; ++r) {
+        std::string text = row(r);
+        if (!text.empty()) seen[std::stoi(text.substr(5))] = true;
+      }
+      const int top = view.topLine;
+      runCommand(viewer, -kPgDn);
+      if (view.topLine == top) break;
+      EXPECT_EQ(view.topLine, top + step);
+    }
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), 100);
+    // End keeps two blank rows below the last line; PgUp goes back a page.
+    runCommand(viewer, -kEnd);
+    EXPECT_EQ(view.topLine, 100 - step);
+    EXPECT_EQ(row(c.visible - 1), "line 100");
+    runCommand(viewer, -kPgUp);
+    EXPECT_EQ(view.topLine, 100 - 2 * step);
+    // Alt-B marks the last line seen.
+    view.topLine = 10;
+    viewer.marks = {};
+    runCommand(viewer, -48);
+    EXPECT_EQ(viewer.marks.markBottom, 10 + c.visible - 1);
+    // The screen's lines: 23 from the top line at the most, never a line not seen.
+    view.topLine = 5;
+    fs.files.erase("/out.txt");
+    terminal.text("s").text("out.txt").key("\r");
+    runCommand(viewer, -32);
+    std::string expected;
+    for (int i = 5; i < 5 + std::min(c.visible, 23); ++i) expected += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(fs.files.count("/out.txt"));
+    EXPECT_EQ(*fs.files["/out.txt"], expected);
+  }
 }
 
 TEST_F(CommandLoopTest, ShellIsRefusedWithoutDosAccess) {

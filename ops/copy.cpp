@@ -10,6 +10,7 @@
 #include "config/file_spec.h"
 #include "document/document.h"
 #include "ops/viewer.h"
+#include "screen/screen_size.h"
 #include "screen/wait_for_key.h"
 
 namespace dolv {
@@ -197,7 +198,10 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
   } else if (choice == "M") {
     writeLines(viewer, viewer.marks.markTop, viewer.marks.markBottom, destination, openMode);
   } else if (choice == "S") {
-    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + 22, destination, openMode);
+    // 23 lines from the top line, in every screen mode; a terminal too short
+    // to show them all gives the lines it shows.
+    const int shown = std::clamp(visibleTextRows(viewer.console, viewer.view), 1, 23);
+    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + shown - 1, destination, openMode);
   }
 }
 

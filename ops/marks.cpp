@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ops/viewer.h"
+#include "screen/screen_size.h"
 
 namespace dolv {
 
@@ -23,7 +24,8 @@ void markTopLine(Viewer& viewer) {
 
 void markBottomLine(Viewer& viewer) {
   MarkRange& marks = viewer.marks;
-  const int last = viewer.view.topLine + viewer.view.pageLines + 2;
+  // The last line the user sees: the text rows' last at full height.
+  const int last = viewer.view.topLine + std::max(visibleTextRows(viewer.console, viewer.view), 1) - 1;
   const auto x = static_cast<std::int16_t>(std::min<int>(last, viewer.document.lineCount));
   if (marks.markTop == 0) {
     marks.markTop = marks.markBottom = x;

@@ -50,6 +50,7 @@ TEST(Marks, BottomLineFollowsTheScreenRows) {
   TestViewer t;
   t.loadLines(numberedLines(200));
   t.viewer.view.pageLines = 45;  // 50 rows: 48 text rows
+  t.terminal.setSize(50, 80);
   t.viewer.view.topLine = 10;
   markBottomLine(t.viewer);
   EXPECT_EQ(t.viewer.marks.markTop, 57);

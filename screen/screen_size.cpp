@@ -1,5 +1,7 @@
 #include "screen/screen_size.h"
 
+#include <algorithm>
+
 namespace dolv {
 
 void selectLargestMode(Console& console, ViewState& view) {
@@ -21,5 +23,12 @@ void toggleScreenSize(Console& console, ViewState& view) {
     selectLargestMode(console, view);
   }
 }
+
+int visibleTextRows(Console& console, const ViewState& view) {
+  const int screenRows = view.pageLines + 5;
+  return std::max(std::min(console.terminal().rows(), screenRows) - 2, 0);
+}
+
+int pageStep(Console& console, const ViewState& view) { return std::max(visibleTextRows(console, view) - 3, 1); }
 
 }  // namespace dolv
