@@ -123,8 +123,8 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case -79:  // End: the last line on the screen, above 2 blank rows when the rows allow
-      view.topLine = static_cast<std::int16_t>(
-          std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
+      view.topLine =
+          static_cast<std::int16_t>(std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
       break;
     case -80:  // Down
       if (view.topLine < doc.lineCount) {
