@@ -70,6 +70,38 @@ copy_and_print() {
   leave "$n"
 }
 
+# The copy lands where the name was typed: sub/ beside Sub/ is sub/, and a
+# missing long directory never stands for another of the same 8.3 form.
+copy_where_typed() {
+  local n=$1 d=$E2E_DIR/typed
+  mkdir -p "$d/Sub" "$d/sub" "$d/c1/longdirectoryA" || return 1
+  echo OLD > "$d/Sub/out.txt"
+  echo OLD > "$d/c1/longdirectoryA/out.txt"
+  start_viewer "$n" "cd $d && $DOLV" || return 1
+  e2e_send "$n" M-d
+  e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "Enter file name to write to?" || return 1
+  e2e_send_literal "$n" "sub/out.txt"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "bytes to $d/sub/out.txt" || return 1
+  e2e_capture "$n" | grep -qF "File already exists" && { echo "asked about another file"; return 1; }
+  cmp -s "$d/sub/out.txt" "$GUIDE" || { echo "sub/out.txt is not the copy"; return 1; }
+  [ "$(cat "$d/Sub/out.txt")" = OLD ] || { echo "Sub/out.txt was replaced"; return 1; }
+  e2e_send "$n" M-d
+  e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "Enter file name to write to?" || return 1
+  e2e_send_literal "$n" "c1/longdirectoryB/out.txt"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" "Invalid file name; try Alt-C again with new name" || return 1
+  [ "$(cat "$d/c1/longdirectoryA/out.txt")" = OLD ] || { echo "longdirectoryA/out.txt was replaced"; return 1; }
+  [ ! -e "$d/c1/longdirectoryB" ] || { echo "longdirectoryB was made"; return 1; }
+  e2e_send "$n" Down
+  e2e_wait_for "$n" "[F1=Help]" || return 1
+  leave "$n"
+}
+
 mouse_bar() {
   local n=$1
   start_viewer "$n" "$DOLV" || return 1
@@ -237,6 +269,7 @@ e2e_case resize_inside_a_key resize_inside_a_key
 e2e_case scrolled_screen_matches_a_fresh_one scrolled_screen_matches_a_fresh_one
 e2e_case search_and_help search_and_help
 e2e_case copy_and_print copy_and_print
+e2e_case copy_where_typed copy_where_typed
 e2e_case mouse_bar mouse_bar
 e2e_case usage_screen usage_screen
 e2e_case signals_restore signals_restore
