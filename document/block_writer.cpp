@@ -1,6 +1,7 @@
 #include "document/block_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/block_layout.h"
 #include "document/document.h"
@@ -16,37 +17,70 @@ std::string withLength(std::string content) {
 
 }  // namespace
 
-Result<TextIndex> indexText(std::string_view text) {
-  TextIndex index;
-  std::size_t firstLf = text.find('\n');
-  index.terminator = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r' ? "\r\n" : "\n";
-  const std::int64_t L = static_cast<std::int64_t>(index.terminator.size());
-  index.offsets.push_back(static_cast<std::int32_t>(1 - L));
+LineIndexer::LineIndexer(std::string terminator) {
+  if (!terminator.empty()) choose(std::move(terminator));
+}
 
-  std::size_t lineFrom = 0;
-  int line = 0;
-  auto addLine = [&](std::size_t terminatorAt) -> Result<void> {
-    ++line;
-    if (line > kMaxLines)
-      return fail("line " + std::to_string(line) + ": more than " + std::to_string(kMaxLines) + " lines");
-    std::size_t bytes = terminatorAt - lineFrom;
-    if (bytes > static_cast<std::size_t>(kMaxLineBytes))
-      return fail("line " + std::to_string(line) + ": " + std::to_string(bytes) + " bytes long (at most " +
-                  std::to_string(kMaxLineBytes) + ")");
-    index.longestLine = std::max(index.longestLine, static_cast<std::int32_t>(bytes));
-    index.offsets.push_back(static_cast<std::int32_t>(terminatorAt + 1));
-    lineFrom = terminatorAt + L;
-    return {};
-  };
-  for (std::size_t at = text.find(index.terminator); at != std::string_view::npos;
-       at = text.find(index.terminator, lineFrom)) {
-    if (auto added = addLine(at); !added.ok()) return fail(added.error());
+void LineIndexer::choose(std::string terminator) {
+  index_.terminator = std::move(terminator);
+  index_.offsets.assign(1, static_cast<std::int32_t>(1 - static_cast<std::int64_t>(index_.terminator.size())));
+}
+
+Result<void> LineIndexer::endLine(std::uint64_t terminatorAt) {
+  ++line_;
+  if (line_ > kMaxLines)
+    return fail("line " + std::to_string(line_) + ": more than " + std::to_string(kMaxLines) + " lines");
+  const std::uint64_t bytes = terminatorAt - lineFrom_;
+  if (bytes > static_cast<std::uint64_t>(kMaxLineBytes))
+    return fail("line " + std::to_string(line_) + ": " + std::to_string(bytes) + " bytes long (at most " +
+                std::to_string(kMaxLineBytes) + ")");
+  // Lines of at most 5999 bytes, at most 16000 of them: every offset fits.
+  index_.longestLine = std::max(index_.longestLine, static_cast<std::int32_t>(bytes));
+  index_.offsets.push_back(static_cast<std::int32_t>(terminatorAt + 1));
+  lineFrom_ = terminatorAt + index_.terminator.size();
+  return {};
+}
+
+Result<void> LineIndexer::add(std::string_view piece) {
+  if (!failure_.empty()) return fail(failure_);
+  const std::uint64_t base = position_;
+  auto at = [&](std::size_t i) { return base + i; };
+  std::size_t from = 0;
+  while (from < piece.size()) {
+    // A text's line ends are found by their last byte: LF, or CR for CR-only
+    // texts; before the first LF the terminator is not known yet.
+    const char last = index_.terminator.empty() ? '\n' : index_.terminator.back();
+    const void* hit = std::memchr(piece.data() + from, last, piece.size() - from);
+    if (!hit) break;
+    const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data());
+    from = i + 1;
+    const bool crBefore = i > 0 ? piece[i - 1] == '\r' : lastWasCr_;
+    if (index_.terminator.empty()) choose(crBefore ? "\r\n" : "\n");
+    if (index_.terminator.size() == 2 && !crBefore) continue;
+    if (auto ended = endLine(at(i) + 1 - index_.terminator.size()); !ended) {
+      failure_ = ended.error();
+      return ended;
+    }
   }
-  if (lineFrom < text.size()) {
-    if (auto added = addLine(text.size()); !added.ok()) return fail(added.error());
+  if (!piece.empty()) lastWasCr_ = piece.back() == '\r';
+  position_ += piece.size();
+  return {};
+}
+
+Result<TextIndex> LineIndexer::finish(bool lineOpen) {
+  if (!failure_.empty()) return fail(failure_);
+  if (index_.terminator.empty()) choose("\n");
+  if (lineFrom_ < position_ || lineOpen) {
+    if (auto ended = endLine(position_); !ended) return fail(ended.error());
   }
-  index.lineCount = static_cast<std::int16_t>(line);
-  return index;
+  index_.lineCount = static_cast<std::int16_t>(line_);
+  return index_;
+}
+
+Result<TextIndex> indexText(std::string_view text) {
+  LineIndexer indexer;
+  if (auto added = indexer.add(text); !added) return fail(added.error());
+  return indexer.finish();
 }
 
 std::string encodeGlyphBlock(const GlyphBlock& glyphs) {

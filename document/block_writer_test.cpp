@@ -83,6 +83,31 @@ TEST(BlockWriter, RefusesWhatTheViewerCannotShow) {
   EXPECT_EQ(indexText("a\n" + std::string(6000, 'w')).error(), "line 2: 6000 bytes long (at most 5999)");
 }
 
+// Pieces split anywhere, a CR LF across two of them included, index as the
+// whole text does; a CR-only terminator given up front ends lines at each CR.
+TEST(BlockWriter, IndexesTextsInPieces) {
+  auto same = [](const TextIndex& a, const TextIndex& b) {
+    return a.terminator == b.terminator && a.lineCount == b.lineCount && a.longestLine == b.longestLine &&
+           a.offsets == b.offsets;
+  };
+  for (std::string text : {"one\r\n\r\nthree\r\nlast", "a\nb\r\nc\n", "\r\r\nx\r\n", "no end at all"}) {
+    SCOPED_TRACE(text);
+    const TextIndex whole = *indexText(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      LineIndexer indexer;
+      ASSERT_TRUE(indexer.add(std::string_view(text).substr(0, cut)).ok());
+      ASSERT_TRUE(indexer.add(std::string_view(text).substr(cut)).ok());
+      EXPECT_TRUE(same(*indexer.finish(), whole)) << "cut at " << cut;
+    }
+  }
+  LineIndexer cr("\r");
+  ASSERT_TRUE(cr.add("one\rtwo\r").ok());
+  ASSERT_TRUE(cr.add("\rlast").ok());
+  TextIndex index = *cr.finish();
+  EXPECT_EQ(index.lineCount, 4);
+  EXPECT_EQ(index.offsets, (std::vector<std::int32_t>{0, 4, 8, 9, 14}));
+}
+
 // A real text: the user guide, four times over (some 45 KB of LF lines).
 std::string guideText() {
   const char* root = std::getenv("DOLV_TEST_DATA");

@@ -32,6 +32,67 @@ done
 check "last line without end shows whole" grep -qx 'last=\[beta without end\]' info.txt
 check "LF terminator" grep -qx 'lines=2 longest=16 terminator=1' info.txt
 
+# Texts prepared for the viewer: NAME, the text, the text the program gives
+# back, the notes on stderr (grep patterns, one per kind of change).
+prepared() {  # prepared NAME TEXT-PRINTF WANT-PRINTF NOTES-COUNT [ATTACH-OPTION...]
+  p_name=$1 p_notes=$4
+  printf "$2" > "p-$p_name.txt"
+  printf "$3" > "p-$p_name.want"
+  shift 4
+  expect_status 0 "prepare $p_name" "$attach" --viewer "$viewer" "$@" "p-$p_name.txt" -o "p-$p_name"
+  check "prepare $p_name: $(wc -l < err.txt) notes, want $p_notes [$(cat err.txt)]" [ "$(wc -l < err.txt)" = "$p_notes" ]
+  ./"p-$p_name" > "p-$p_name.out"
+  check "prepare $p_name: text" cmp -s "p-$p_name.out" "p-$p_name.want"
+}
+prepared utf8-in-cp437 'Caf\303\251 \342\224\200 \316\261\n' 'Caf\202 \304 \340\n' 1
+prepared utf8-lacking 'a\342\200\224b \342\202\254 \346\227\245\n' 'a-b EUR ?\n' 2
+prepared latin1 'caf\351\n' 'caf\351\n' 0
+prepared tabs 'a\tb\n' 'a       b\n' 1
+prepared tabs-4 'a\tb\n' 'a   b\n' 1 --tabs=4
+prepared tabs-kept 'a\tb\n' 'a\tb\n' 0 --tabs 0
+prepared cr-only 'one\rtwo\r' 'one\rtwo\r' 0
+prepared mixed 'a\r\nb\nc\n' 'a\nb\nc\n' 1
+prepared raw 'Caf\303\251\ta\r\nb\n\rc' 'Caf\303\251\ta\r\nb\n\rc' 0 --raw
+./p-cr-only --info > info.txt
+check "CR-only text read as lines" grep -qx 'lines=2 longest=3 terminator=1' info.txt
+./p-mixed --info > info.txt
+check "mixed line ends: no lines merge" grep -qx 'lines=3 longest=1 terminator=1' info.txt
+"$attach" --viewer "$viewer" p-utf8-lacking.txt -o x 2> err.txt
+check "note names how many and the first line" grep -qx 'dolv-attach: p-utf8-lacking.txt: 1 character that code page 437 lacks written as "?" (the first on line 1)' err.txt
+cat lf.txt | "$attach" --viewer "$viewer" - -o piped
+./piped > piped.out
+check "text from a pipe" cmp -s piped.out lf.txt
+"$attach" --viewer "$viewer" --title "$(printf 'Caf\303\251')" lf.txt -o t437
+./t437 --info > info.txt
+check "UTF-8 title in code page 437" grep -q "^title=\[$(printf 'Caf\202') " info.txt
+
+# The output may not be a file that is read: refused before anything is written.
+cp lf.txt same.txt
+expect_status 1 "output is the text" "$attach" --viewer "$viewer" same.txt -o same.txt
+err_is "output is the text" "dolv-attach: same.txt: the output is same.txt itself; name another output"
+check "the text is kept" cmp -s same.txt lf.txt
+ln -sf same.txt link.txt
+expect_status 1 "output is a link to the text" "$attach" --viewer "$viewer" link.txt -o same.txt
+check "the text is kept (link)" cmp -s same.txt lf.txt
+printf '\\c1Fhi\n' > samelogo.txt
+expect_status 1 "output is the logo" "$attach" --viewer "$viewer" --logo samelogo.txt lf.txt -o samelogo.txt
+check "the logo is kept" grep -q hi samelogo.txt
+
+# The date as the status line shows one, or refused.
+expect_status 1 "ISO date" "$attach" --viewer "$viewer" --date 2024-12-25 lf.txt -o x
+err_is "ISO date" "dolv-attach: --date: '2024-12-25' is not a date as the status line shows one: MM/DD/YY or MM/DD/YY HH:MM"
+expect_status 0 "date without time" "$attach" --viewer "$viewer" --date 12/25/24 lf.txt -o x
+expect_status 0 "no date" "$attach" --viewer "$viewer" --date '' lf.txt -o x
+expect_status 2 "bad tabs" "$attach" --viewer "$viewer" --tabs=x lf.txt -o x
+err_is "bad tabs" "dolv-attach: --tabs: 'x' is not a number from 0 to 100
+Try 'dolv-attach --help' for more information."
+
+# A closing colour setting to 00 is left out, so the viewer accepts the logo.
+printf '\\c1FWelcome\\c00\n' > logo00.txt
+expect_status 0 "logo ending in \\c00" "$attach" --viewer "$viewer" --logo logo00.txt lf.txt -o logo00
+./logo00 --info > info.txt
+check "logo ending in \\c00 accepted" grep -qx 'logo runs=1 problem=0' info.txt
+
 # Run bits: 0755 less the umask.
 (umask 027; "$attach" --viewer "$viewer" lf.txt -o masked)
 check "mode 0750 under umask 027" [ "$(stat -c %a masked)" = 750 ]
@@ -72,7 +133,7 @@ printf '\\c1FWelcome\\c4E to DOLV\n\\c07\n' > logo.txt
 { echo 'trailer 32 221 32'; echo 'glyph 221'; for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do echo '##....##'; done; } > glyphs.txt
 expect_status 0 "logo and glyphs" "$attach" --viewer "$viewer" --logo logo.txt --glyphs glyphs.txt lf.txt -o logo
 ./logo --info > info.txt
-check "logo runs" grep -qx 'logo runs=3 problem=0' info.txt
+check "logo runs (the closing \\c07 left out)" grep -qx 'logo runs=2 problem=0' info.txt
 check "glyphs" grep -qx 'glyphs=1 trailer=3' info.txt
 ./logo > logo.out
 check "text after logo" cmp -s logo.out lf.txt

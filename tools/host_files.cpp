@@ -44,33 +44,58 @@ class HostFile : public RandomAccessFile {
   int fd_;
 };
 
-}  // namespace
-
-Result<std::string> readWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens `path` ("-": standard input) for reading; a directory is refused.
+Result<int> openReadable(const std::string& path, struct stat& st) {
+  int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(because(path));
-  struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) errno = EISDIR;
     std::string reason = because(path);
     close(fd);
     return fail(reason);
   }
-  std::string bytes;
+  return fd;
+}
+
+// Reads `fd` to its end, handing each piece to `use`; closes it.
+template <typename Use>
+Result<void> readToEnd(int fd, const std::string& path, Use use) {
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string reason = because(path);
+    if (n <= 0) {
+      std::string reason = n < 0 ? because(path) : std::string();
       close(fd);
-      return fail(reason);
+      if (n < 0) return fail(reason);
+      return {};
     }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (auto used = use(std::string_view(buffer, static_cast<std::size_t>(n))); !used) {
+      close(fd);
+      return used;
+    }
   }
-  close(fd);
+}
+
+}  // namespace
+
+Result<std::string> readWholeFile(const std::string& path, std::uint64_t limit) {
+  struct stat st;
+  auto fd = openReadable(path, st);
+  if (!fd) return fail(fd.error());
+  std::string bytes;
+  auto read = readToEnd(*fd, path, [&](std::string_view piece) -> Result<void> {
+    if (bytes.size() + piece.size() > limit) return fail(path + ": larger than " + std::to_string(limit) + " bytes");
+    bytes.append(piece);
+    return {};
+  });
+  if (!read) return fail(read.error());
   return bytes;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 long long modificationTime(const std::string& path) {
@@ -78,52 +103,71 @@ long long modificationTime(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
 }
 
-Result<void> writeExecutableAtomically(const std::string& requested, const std::string& bytes) {
+Result<std::unique_ptr<AtomicOutput>> AtomicOutput::create(const std::string& requested) {
+  std::unique_ptr<AtomicOutput> out(new AtomicOutput);
+  out->requested_ = requested;
   std::string path = requested;
   char resolved[PATH_MAX];
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved)) path = resolved;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return fail(requested + ": not a regular file");
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(requested + ": not a regular file");
+  out->path_ = path;
 
   auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  out->dir_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
+  std::string temp = out->dir_ + "/." + base + ".XXXXXX";
   if (temp.size() >= sizeof pendingTemp) return fail(requested + ": the name is too long");
 
   mode_t mask = umask(0);
   umask(mask);
   std::strcpy(pendingTemp, temp.c_str());
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, removePendingTemp);
-  int fd = mkostemp(pendingTemp, O_CLOEXEC);
-  if (fd < 0) {
-    std::string reason = "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
+  out->fd_ = mkostemp(pendingTemp, O_CLOEXEC);
+  if (out->fd_ < 0) {
+    std::string reason = "cannot create a temporary file in " + out->dir_ + ": " + std::strerror(errno);
     pendingTemp[0] = '\0';
     return fail(reason);
   }
-  temp = pendingTemp;
-  auto failWith = [&](const std::string& reason) -> Result<void> {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
+  out->temp_ = pendingTemp;
+  if (fchmod(out->fd_, 0755 & ~mask) != 0) return fail(because(out->temp_));
+  return out;
+}
+
+AtomicOutput::~AtomicOutput() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
     pendingTemp[0] = '\0';
-    return fail(reason);
-  };
-  if (fchmod(fd, 0755 & ~mask) != 0) return failWith(because(temp));
+  }
+}
+
+Result<void> AtomicOutput::append(std::string_view bytes) {
+  if (auto written = writeAt(size_, bytes); !written) return written;
+  size_ += bytes.size();
+  return {};
+}
+
+Result<void> AtomicOutput::writeAt(std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failWith(because(requested));
+    if (n < 0) return fail(because(requested_));
     done += static_cast<std::size_t>(n);
   }
-  if (fsync(fd) != 0) return failWith(because(requested));
-  int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return failWith(because(requested));
-  if (rename(temp.c_str(), path.c_str()) != 0) return failWith(because(requested));
+  return {};
+}
+
+Result<void> AtomicOutput::commit() {
+  if (fsync(fd_) != 0) return fail(because(requested_));
+  int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail(because(requested_));
+  if (rename(temp_.c_str(), path_.c_str()) != 0) return fail(because(requested_));
+  temp_.clear();
   pendingTemp[0] = '\0';
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);
     close(dirFd);
@@ -144,6 +188,34 @@ Result<std::unique_ptr<RandomAccessFile>> openHostFile(const std::string& path) 
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(because(path));
   return std::unique_ptr<RandomAccessFile>(std::make_unique<HostFile>(fd));
+}
+
+Result<std::unique_ptr<RandomAccessFile>> openText(const std::string& path) {
+  struct stat st;
+  auto fd = openReadable(path, st);
+  if (!fd) return fail(fd.error());
+  if (S_ISREG(st.st_mode)) return std::unique_ptr<RandomAccessFile>(std::make_unique<HostFile>(*fd));
+
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  int spool = open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (spool < 0) {
+    std::string reason = "cannot make a temporary file in " + dir + " for " + path + ": " + std::strerror(errno);
+    close(*fd);
+    return fail(reason);
+  }
+  auto spooled = std::make_unique<HostFile>(spool);
+  auto read = readToEnd(*fd, path, [&](std::string_view piece) -> Result<void> {
+    for (std::size_t done = 0; done < piece.size();) {
+      ssize_t w = write(spool, piece.data() + done, piece.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return fail("cannot keep " + path + " in " + dir + ": " + std::strerror(errno));
+      done += static_cast<std::size_t>(w);
+    }
+    return {};
+  });
+  if (!read) return fail(read.error());
+  return std::unique_ptr<RandomAccessFile>(std::move(spooled));
 }
 
 }  // namespace dolv

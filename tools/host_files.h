@@ -1,27 +1,60 @@
-// The few host file operations dolv-attach needs: whole-file reads and the
-// atomic replacement of its output (a temporary file in the output's
-// directory, synced, then renamed over it), so a failed or interrupted run
-// leaves the old output as it was and no temporary file behind.
+// The few host file operations dolv-attach needs: reads, and the atomic
+// replacement of its output (a temporary file in the output's directory,
+// synced, then renamed over it), so a failed or interrupted run leaves the
+// old output as it was and no temporary file behind.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/result.h"
 
 namespace dolv {
 
-// The whole file; the reason names the path and the cause.
-Result<std::string> readWholeFile(const std::string& path);
+// The whole file; the reason names the path and the cause. A file larger
+// than `limit` bytes is refused.
+Result<std::string> readWholeFile(const std::string& path, std::uint64_t limit = UINT64_MAX);
+// Whether the two paths name the same file (device and inode); false when
+// either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
 // The modification time of a file as seconds since the epoch, or -1.
 long long modificationTime(const std::string& path);
-// Writes `bytes` to `path` atomically with mode 0755 & ~umask. A symbolic
-// link is followed and its target replaced.
-Result<void> writeExecutableAtomically(const std::string& path, const std::string& bytes);
+// An executable written atomically, with mode 0755 & ~umask: the bytes go to
+// a temporary file in the target's directory, which commit() syncs and
+// renames over the target. A symbolic link is followed and its target
+// replaced. Until commit() succeeds the target is untouched; the temporary
+// file is removed when the output is dropped, or when a signal ends the run.
+class AtomicOutput {
+ public:
+  static Result<std::unique_ptr<AtomicOutput>> create(const std::string& path);
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+  ~AtomicOutput();
+
+  Result<void> append(std::string_view bytes);
+  // Overwrites bytes already appended, from `offset` on.
+  Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
+  std::uint64_t size() const { return size_; }
+  Result<void> commit();
+
+ private:
+  AtomicOutput() = default;
+  Result<void> failed(const std::string& reason);
+  std::string requested_, path_, dir_, temp_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 // The directory of the running program (from /proc/self/exe), or empty.
 std::string ownDirectory();
 // A RandomAccessFile on a host path, for the test viewer.
 Result<std::unique_ptr<RandomAccessFile>> openHostFile(const std::string& path);
+// A text to be read more than once: a regular file as it is; a pipe, a FIFO
+// or another stream ("-" is standard input) copied first to a temporary file
+// that no name reaches. A directory is refused.
+Result<std::unique_ptr<RandomAccessFile>> openText(const std::string& path);
 
 }  // namespace dolv

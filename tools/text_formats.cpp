@@ -45,6 +45,11 @@ Result<std::string> parseLogoText(std::string_view text) {
   std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty()) return fail("the logo file is empty");
   std::string logo;
+  struct Run {
+    std::size_t at;  // where its NUL stands
+    int line;        // the logo file's line of its \c
+  };
+  std::vector<Run> runs;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const int lineNumber = static_cast<int>(n + 1);
     std::string_view line = lines[n];
@@ -68,6 +73,7 @@ Result<std::string> parseLogoText(std::string_view text) {
       if (high < 0 || low < 0) return atLine(lineNumber, std::string("\\") + kind + " needs two hex digits");
       char value = static_cast<char>(high * 16 + low);
       if (kind == 'c') {
+        runs.push_back({logo.size(), lineNumber});
         logo.push_back('\0');
         logo.push_back(value);
       } else {
@@ -77,8 +83,18 @@ Result<std::string> parseLogoText(std::string_view text) {
       i += 3;
     }
     if (logo.empty()) return atLine(lineNumber, "a logo starts with a colour setting \\cHH");
-    if (n + 1 < lines.size()) logo += "\r\n";
+    // One byte per line end: printed, a CR LF would move down two rows.
+    if (n + 1 < lines.size()) logo += '\n';
   }
+  // A colour setting that no text follows changes nothing on the screen, and
+  // one of attribute 00 there would end the logo in a NUL, which the viewer
+  // refuses: such settings are left out, all but the first.
+  while (runs.size() > 1 && runs.back().at + 2 == logo.size()) {
+    logo.resize(runs.back().at);
+    runs.pop_back();
+  }
+  if (logo.back() == '\0')
+    return atLine(runs.back().line, "a logo of one colour setting \\c00 and no text cannot be shown");
   return logo;
 }
 

@@ -10,13 +10,38 @@ namespace {
 TEST(LogoText, RunsEscapesAndLineEnds) {
   auto logo = parseLogoText("\\c1FWelcome\\c4E!\n\\\\ \\xDB\\xdb\n");
   ASSERT_TRUE(logo.ok()) << logo.error();
-  EXPECT_EQ(*logo, std::string("\0\x1FWelcome\0\x4E!\r\n\\ \xDB\xDB", 18));
+  EXPECT_EQ(*logo, std::string("\0\x1FWelcome\0\x4E!\n\\ \xDB\xDB", 17));
   Logo runs = parseLogo(*logo);
   ASSERT_EQ(runs.problem, LogoProblem::None);
   EXPECT_EQ(runs.runs.size(), 2u);
   // CR LF files read the same, and a colour setting alone is a whole logo.
-  EXPECT_EQ(*parseLogoText("\\c07a\r\nb\r\n"), std::string("\0\x07" "a\r\nb", 6));
+  EXPECT_EQ(*parseLogoText("\\c07a\r\nb\r\n"), std::string("\0\x07"
+                                                           "a\nb",
+                                                           5));
   EXPECT_EQ(*parseLogoText("\\c9C"), std::string("\0\x9C", 2));
+}
+
+// Colour settings at the end with no text behind them are left out, so a
+// closing \c00 never leaves the logo ending in a NUL.
+TEST(LogoText, ClosingColourSettingsAreDropped) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::string logo;
+  } cases[] = {
+      {"closing 00", "\\c1FHello\\c00", std::string("\0\x1FHello", 7)},
+      {"closing 00 on its own line", "\\c1FHello\n\\c00\n", std::string("\0\x1FHello\n", 8)},
+      {"two closing settings", "\\c1FHi\\c07\\c00", std::string("\0\x1FHi", 4)},
+      {"00 with text after it stays", "\\c1FHi\\c00x", std::string("\0\x1FHi\0\0x", 7)},
+      {"a first setting alone stays", "\\c07", std::string("\0\x07", 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto logo = parseLogoText(c.text);
+    ASSERT_TRUE(logo.ok()) << logo.error();
+    EXPECT_EQ(*logo, c.logo);
+    EXPECT_EQ(parseLogo(*logo).problem, LogoProblem::None);
+  }
 }
 
 TEST(LogoText, Refusals) {
@@ -33,6 +58,8 @@ TEST(LogoText, Refusals) {
       {"NUL byte", "\\c07\\x00", "line 1: \\x00 cannot appear in a logo (it starts a colour run)"},
       {"unknown escape", "\\c07\\n", "line 1: unknown escape \\n"},
       {"lone backslash", "\\c07 \\", "line 1: a backslash ends the line (write \\\\ for one)"},
+      {"00 alone", "\n\\c00\n", "line 1: a logo starts with a colour setting \\cHH"},
+      {"00 and nothing else", "\\c00\\c00", "line 1: a logo of one colour setting \\c00 and no text cannot be shown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -208,14 +208,38 @@ command_shell() {
 
 logo_screen() {
   local n=$1 logo=$E2E_DIR/logo.txt prog=$E2E_DIR/with-logo
-  printf '\\c1FWelcome to the logo\\c07\n' > "$logo"
+  # Three lines on three rows, and a closing colour setting to 00 that the
+  # viewer would refuse if it were written.
+  printf '\\c1FWelcome to the logo\n\\c4Esecond row\nthird row\\c00\n' > "$logo"
   "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" --logo "$logo" "$GUIDE" -o "$prog" || return 1
   e2e_start "$n" "$prog"
   e2e_wait_for "$n" "Press a key to continue, Esc to quit" || return 1
-  e2e_capture "$n" | head -1 | grep -qF "Welcome to the logo" || { echo "no logo text"; return 1; }
+  e2e_capture "$n" | head -3 | tr '\n' '|' | grep -qF "Welcome to the logo|second row|third row|" ||
+    { echo "logo rows: $(e2e_capture "$n" | head -4 | tr '\n' '|')"; return 1; }
   e2e_send "$n" Enter
   e2e_wait_for "$n" "Line     1:" || return 1
   leave "$n"
+}
+
+# A UTF-8 text with tabs: shown in code page 437 with its tabs expanded, and
+# a word typed in the UTF-8 terminal is found; q leaves like Esc.
+real_text() {
+  local n=$1 doc=$E2E_DIR/real.txt prog=$E2E_DIR/real code
+  { printf 'all:\n\tcc -o x x.c\n'; seq 3 39; printf '# Caf\303\251 \342\200\224 \342\200\234quoted\342\200\235\n'; } > "$doc"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
+  start_viewer "$n" "$prog" || return 1
+  e2e_capture "$n" | grep -qx '        cc -o x x.c' || { echo "tab not expanded"; return 1; }
+  e2e_send_literal "$n" "/"
+  e2e_wait_for "$n" "Search for what character string?" || return 1
+  e2e_send_literal "$n" "Café"
+  e2e_send "$n" Enter
+  # Found on line 40, shown on the fourth text row.
+  e2e_wait_for "$n" "Line    37:" || { echo "Café not found"; return 1; }
+  e2e_capture "$n" | sed -n 5p | grep -qxF '# Café - "quoted"' || { echo "not in code page 437: $(e2e_capture "$n" | sed -n 5p)"; return 1; }
+  e2e_send_literal "$n" "q"
+  code=$(e2e_wait_exit "$n") || { echo "q did not leave"; return 1; }
+  [ "$code" = 0 ] || { echo "exit status $code"; return 1; }
+  e2e_check_restored "$n"
 }
 
 fatal_signals() {
@@ -279,6 +303,7 @@ e2e_case screen_sizes screen_sizes
 e2e_case command_shell command_shell
 e2e_case logo_screen logo_screen
 e2e_case fatal_signals fatal_signals
+e2e_case real_text real_text
 
 # Not a terminal: the document text, unchanged.
 if "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]; then
