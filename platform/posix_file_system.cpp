@@ -75,7 +75,7 @@ class DescriptorOutput : public OutputFile {
  public:
   Result<void> write(std::string_view bytes) override {
     if (!failure_.empty()) return fail(failure_);
-    if (int err = writeAll(fd_, bytes)) return failWith(err);
+    if (int err = writeUnlessQuit(fd_, bytes)) return failWith(err);
     return {};
   }
 

@@ -6,8 +6,15 @@
 
 namespace dolv {
 
-int writeAll(int fd, std::string_view bytes) {
+volatile std::sig_atomic_t gPendingQuit = 0;
+
+namespace {
+
+int writeLoop(int fd, std::string_view bytes, bool unlessQuit) {
   while (!bytes.empty()) {
+    // Checked before every write too: a signal that cut a write short
+    // returns the part written, and the next write would block again.
+    if (unlessQuit && gPendingQuit) return EINTR;
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -18,6 +25,12 @@ int writeAll(int fd, std::string_view bytes) {
   }
   return 0;
 }
+
+}  // namespace
+
+int writeAll(int fd, std::string_view bytes) { return writeLoop(fd, bytes, false); }
+
+int writeUnlessQuit(int fd, std::string_view bytes) { return writeLoop(fd, bytes, true); }
 
 std::string errnoReason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);

@@ -50,7 +50,7 @@ int writeToPipe(int fd, std::string_view bytes) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old);
-  int err = writeAll(fd, bytes);
+  int err = writeUnlessQuit(fd, bytes);
   ::sigaction(SIGPIPE, &old, nullptr);
   return err;
 }

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,10 +42,27 @@ constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
 // never sent.
 constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036;1039h";
 constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process puts the terminal back
+// first. The ones sent from outside set a flag that the next wait acts on
+// (a write blocked on a FIFO gives up when one of them interrupts it); the
+// ones a fault raises restore from the handler itself. SIGXFSZ stays
+// ignored, so a copy past the file size limit fails with EFBIG instead.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-volatile sig_atomic_t gQuitSignal = 0;
+const std::vector<int>& quitSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> s = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                          SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR};
+#ifdef SIGSTKFLT
+    s.push_back(SIGSTKFLT);
+#endif
+    for (int r = SIGRTMIN; r <= SIGRTMAX; ++r) s.push_back(r);
+    return s;
+  }();
+  return signals;
+}
+
+volatile sig_atomic_t& gQuitSignal = gPendingQuit;
 volatile sig_atomic_t gStopRequested = 0;
 volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gResized = 0;
@@ -77,6 +93,13 @@ void setEmergencyRestore(const std::string& bytes, bool armed) {
 TtyTerminal* gActive = nullptr;
 
 void onQuit(int signal) { gQuitSignal = signal; }
+
+// End of file or an I/O error on the terminal: its window closed, perhaps
+// while SIGHUP is ignored (nohup). Waiting on would read the same end for
+// ever at full speed; the viewer ends as the hang-up would have ended it.
+void terminalGone() {
+  if (!gQuitSignal) gQuitSignal = SIGHUP;
+}
 void onStop(int) { gStopRequested = 1; }
 void onContinue(int) { gContinued = 1; }
 void onResize(int) { gResized = 1; }
@@ -126,18 +149,18 @@ class HeldSignals {
 // meanwhile is then discarded, never seen by our handler.
 class SignalSet {
  public:
-  template <std::size_t N>
-  void install(const int (&signals)[N], void (*handler)(int)) {
+  template <typename Signals>
+  void install(const Signals& signals, void (*handler)(int)) {
     for (int s : signals) install(s, handler);
   }
   void install(int signal, void (*handler)(int)) {
     struct sigaction action {}, old {};
-    action.sa_handler = handler;
+    action.sa_handler = handler ? handler : SIG_IGN;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look at the flags
     if (::sigaction(signal, &action, &old) != 0) return;
     // One system call for the usual case; an ignored signal stays ignored.
-    if (old.sa_handler == SIG_IGN && handler != onFatal) {
+    if (old.sa_handler == SIG_IGN && handler != onFatal && handler) {
       ::sigaction(signal, &old, nullptr);
       return;
     }
@@ -205,22 +228,23 @@ double monotonicMs() {
 int waitReadable(int fd, int timeoutMs) {
   sigset_t block, old;
   sigemptyset(&block);
-  for (int s : kQuitSignals) sigaddset(&block, s);
+  for (int s : quitSignals()) sigaddset(&block, s);
   sigaddset(&block, SIGTSTP);
   sigaddset(&block, SIGCONT);
   sigaddset(&block, SIGWINCH);
   ::sigprocmask(SIG_BLOCK, &block, &old);
   int result = -1;
   if (!gQuitSignal && !gStopRequested && !gContinued && !gResized) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
+    // ppoll, not pselect: a descriptor numbered 1024 or more (many inherited
+    // ones) does not fit an fd_set. A hang-up or an error counts as
+    // readable, so the read that follows sees it.
+    pollfd p{fd, POLLIN, 0};
     struct timespec limit {};
     if (timeoutMs >= 0) {
       limit.tv_sec = timeoutMs / 1000;
       limit.tv_nsec = (timeoutMs % 1000) * 1000000L;
     }
-    result = ::pselect(fd + 1, &set, nullptr, nullptr, timeoutMs >= 0 ? &limit : nullptr, &old);
+    result = ::ppoll(&p, 1, timeoutMs >= 0 ? &limit : nullptr, &old);
     if (result < 0 && errno != EINTR) result = 0;
   }
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -297,7 +321,10 @@ class TtySource : public InputSource {
   bool readSome() {
     char buffer[512];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) terminalGone();
+      return false;
+    }
     held_.append(buffer, static_cast<std::size_t>(n));
     return true;
   }
@@ -474,7 +501,10 @@ Result<void> TtyTerminal::enterFullScreen() {
   gResized = 0;
   {
     HeldSignals held;
-    s->signals.install(kQuitSignals, onQuit);
+    s->signals.install(quitSignals(), onQuit);
+    // A reader that went away gives EPIPE, reported like any failed write;
+    // the viewer goes on.
+    s->signals.install(SIGPIPE, nullptr);
     s->signals.install(SIGTSTP, onStop);
     s->signals.install(SIGCONT, onContinue);
     s->signals.install(SIGWINCH, onResize);
@@ -843,7 +873,7 @@ bool TtyTerminal::plainWait(int timeoutMs) {
   gStopRequested = 0;
   {
     HeldSignals held;
-    signals.install(kQuitSignals, onQuit);
+    signals.install(quitSignals(), onQuit);
     signals.install(SIGTSTP, onStop);
   }
   ::tcsetattr(fd, TCSANOW, &raw);
@@ -899,6 +929,7 @@ void TtyTerminal::plainReadAvailable() {
   do {
     ssize_t n = ::read(plainFd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno != EAGAIN)) terminalGone();
     if (n <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   } while (bytes.find('\x1b') != std::string::npos && bytes.size() < 4096 && waitReadable(plainFd_, 25) > 0);

@@ -8,10 +8,14 @@
 // tracking with SGR reports), which a plain-mode key wait also turns on then.
 //
 // Every way out puts the terminal back: leaveFullScreen, the destructor,
-// exit (atexit) and std::terminate; INT, TERM, HUP and QUIT set a flag that
-// the next wait acts on (restore, then the signal again, so the shell sees
-// 128 + n); SEGV, BUS, FPE, ILL and ABRT write a precomputed restore string and
-// put the saved terminal modes back from the handler itself. Ctrl-Z leaves
+// exit (atexit) and std::terminate; INT, TERM, HUP, QUIT and every other
+// signal sent from outside whose default would end the process set a flag
+// that the next wait acts on (restore, then the signal again, so the shell
+// sees 128 + n), and a write to a file or device gives up when one of them
+// interrupts it; SEGV, BUS, FPE, ILL, ABRT, TRAP and SYS write a precomputed
+// restore string and put the saved terminal modes back from the handler
+// itself. End of file or an I/O error on the terminal (its window closed
+// while SIGHUP is ignored) ends the viewer as SIGHUP would. Ctrl-Z leaves
 // full screen, stops, and on resume sets the modes again and redraws.
 //
 // The screen is written by a FrameWriter, which sends only what changed;

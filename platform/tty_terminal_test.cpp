@@ -4,15 +4,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+
+extern char** environ;
 
 namespace dolv {
 namespace {
@@ -154,6 +160,128 @@ TEST(TtyTerminalOnPty, AltKeysSendEscapeWhileInFullScreenAndTheModesGoBack) {
     EXPECT_EQ(out.find("\x1b[?1034h"), std::string::npos) << "8-bit meta input (smm) is never asked for";
     EXPECT_EQ(out.find(kMouseOn) != std::string::npos, mouse) << "mouse reports only when the mouse is used";
   }
+}
+
+// Full screen, a marker, then waits for ever as the command loop does.
+int waitForEver(TtyTerminal& t) {
+  while (true) {
+    t.waitForInput(-1);
+    t.pollKey();
+  }
+}
+
+int fullScreenForEver() {
+  TtyTerminal t;
+  if (!t.enterFullScreen()) return 1;
+  showMarker(t, "READY");
+  return waitForEver(t);
+}
+
+bool endedBy(int status, int signal) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+
+// A terminal that closes while SIGHUP is ignored (nohup): end of file or EIO
+// on every read from then on, which must end the viewer, not spin.
+TEST(TtyTerminalOnPty, TerminalThatGoesAwayEndsTheViewerAsAHangUp) {
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "plain mode key wait");
+    PtyChild child([fullScreen] {
+      ::signal(SIGHUP, SIG_IGN);
+      if (fullScreen) return fullScreenForEver();
+      TtyTerminal t;
+      t.writePlain("READY\n");
+      return waitForEver(t);
+    });
+    ASSERT_TRUE(child.readUntil("READY"));
+    child.hangUp();
+    const int status = child.finish();
+    EXPECT_TRUE(endedBy(status, SIGHUP)) << "wait status " << status;
+  }
+}
+
+// A terminal description whose restore strings are long: the emergency
+// restore must send all of it.
+std::string longDescription(const std::string& dir) {
+  std::string rmcup;
+  for (int i = 0; i < 150; ++i) rmcup += "\\E[0m";
+  rmcup += "\\E[?1049l";
+  std::ofstream(dir + "/long.src") << "dolv-long|terminal with a long rmcup,\n\trmcup=" << rmcup << ",\n\tuse=xterm,\n";
+  std::string output = dir, source = dir + "/long.src";
+  char tic[] = "tic", o[] = "-o";
+  char* argv[] = {tic, o, output.data(), source.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (::posix_spawnp(&pid, "tic", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid)
+    return {};
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? dir : std::string();
+}
+
+TEST(TtyTerminalOnPty, EveryEndingSignalPutsTheTerminalBack) {
+  char dirTemplate[] = "/tmp/dolv-terminfo.XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string terminfo = longDescription(dirTemplate);
+  std::string longRestore;
+  for (int i = 0; i < 150; ++i) longRestore += "\x1b[0m";
+  longRestore += "\x1b[?1049l";
+  const struct {
+    const char* name;
+    int signal;
+    bool longStrings;
+  } cases[] = {
+      {"USR1", SIGUSR1, false}, {"USR2", SIGUSR2, false},  {"ALRM", SIGALRM, false}, {"XCPU", SIGXCPU, false},
+      {"VTALRM", SIGVTALRM, false}, {"PROF", SIGPROF, false}, {"PWR", SIGPWR, false},  {"IO", SIGIO, false},
+      {"RTMIN", SIGRTMIN, false}, {"TRAP", SIGTRAP, false},  {"SYS", SIGSYS, false},  {"TERM", SIGTERM, false},
+      {"SEGV, long strings", SIGSEGV, true}, {"TERM, long strings", SIGTERM, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.longStrings && terminfo.empty()) {
+      ADD_FAILURE() << "tic could not compile the long description";
+      continue;
+    }
+    PtyChild child(
+        [&] {
+          if (c.longStrings) ::setenv("TERMINFO", terminfo.c_str(), 1);
+          return fullScreenForEver();
+        },
+        c.longStrings ? "dolv-long" : "xterm");
+    ASSERT_TRUE(child.readUntil("READY"));
+    const std::size_t shown = child.output().size();
+    ::kill(child.pid(), c.signal);
+    const int status = child.finish();
+    EXPECT_TRUE(endedBy(status, c.signal)) << "wait status " << status;
+    const std::string after = child.output().substr(shown);
+    EXPECT_NE(after.find(kAltModesBack), std::string::npos);
+    EXPECT_NE(after.find(c.longStrings ? longRestore : std::string("\x1b[?1049l")), std::string::npos);
+  }
+  std::filesystem::remove_all(dirTemplate);
+}
+
+// With 1024 or more descriptors inherited the terminal's own is past what
+// an fd_set holds; the wait still sees its keys.
+TEST(TtyTerminalOnPty, WaitsOnADescriptorPastTheSelectLimit) {
+  PtyChild child([] {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1100) return 50;  // cannot be shown here
+    limit.rlim_cur = 1100;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 50;
+    while (::open("/dev/null", O_RDONLY) < 1040) {
+    }
+    TtyTerminal t;
+    if (!t.enterFullScreen()) return 1;
+    showMarker(t, "READY");
+    for (int i = 0; i < 100; ++i) {
+      t.waitForInput(100);
+      if (t.pollKey() == "x") return 0;
+    }
+    return 2;
+  });
+  ASSERT_TRUE(child.readUntil("READY"));
+  child.type("x");
+  const int status = child.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  if (WEXITSTATUS(status) == 50) GTEST_SKIP() << "the descriptor limit is below 1100";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LocaleNamesUtf8, TheFirstSetVariableNamesTheCodeset) {

@@ -2,15 +2,16 @@
 # The real viewer's terminal lifecycle in tmux: mouse reporting only while the
 # mouse is used, the click that ends a waiting screen used up, a terminal that
 # goes away, every terminating signal, and a write that never ends.
-# usage: viewer_terminal.sh PATH-TO-dolv
+# usage: viewer_terminal.sh PATH-TO-dolv PATH-TO-dolv-attach
 source "$(dirname "$0")/lib.sh"
 DOLV=$1
+ATTACH=$2
 e2e_init
 
 start_viewer() { e2e_start_viewer "$@"; }
 leave() { e2e_leave "$@"; }
 
-viewer_pid() { pgrep -P "$(e2e_format "$1" '#{pane_pid}')" -f "^$DOLV"; }
+viewer_pid() { pgrep -P "$(e2e_format "$1" '#{pane_pid}')" -f "^${2:-$DOLV}"; }  # NAME [PROGRAM]
 
 # SGR reports of the left button at row 1, column COLUMN.
 press() { e2e_send_hex "$1" 1b 5b 3c 30 3b $(printf '%s' "$2" | od -An -tx1) 3b 31 4d; }
@@ -68,7 +69,72 @@ click_closing_help() {
   leave "$n"
 }
 
+# Signals the viewer has no use for still put the terminal back first.
+other_signals() {
+  local n=$1 sig code
+  for sig in USR1 ALRM; do
+    start_viewer "$n-$sig" "$DOLV" || return 1
+    kill -s "$sig" "$(viewer_pid "$n-$sig")" || return 1
+    code=$(e2e_wait_exit "$n-$sig") || return 1
+    [ "$code" = $((128 + $(kill -l "$sig"))) ] || { echo "SIG$sig: exit status $code"; return 1; }
+    e2e_check_restored "$n-$sig" || return 1
+    e2e_tmux kill-session -t "$n-$sig" >/dev/null 2>&1
+  done
+}
+
+# The window closes while SIGHUP is ignored: the viewer ends as a hang-up
+# would (status 129) instead of reading end of file for ever.
+terminal_goes_away() {
+  local n=$1 status=$E2E_DIR/$1.status pid end
+  e2e_tmux new-session -d -s "$n" -x 80 -y 25 \
+    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; trap '' HUP; $DOLV; echo \$? > $status.tmp; mv $status.tmp $status"
+  e2e_wait_for "$n" "Line     1:" || return 1
+  pid=$(viewer_pid "$n") || return 1
+  e2e_tmux kill-session -t "$n"
+  end=$(( $(date +%s%N) + 5000000000 ))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$(date +%s%N)" -gt "$end" ]; then
+      echo "the viewer still runs, $(awk '{print $14 + $15}' "/proc/$pid/stat") ticks of CPU time used"
+      kill -9 "$pid"
+      return 1
+    fi
+    sleep 0.05
+  done
+  end=$(( $(date +%s%N) + 5000000000 ))
+  until [ -f "$status" ] || [ "$(date +%s%N)" -gt "$end" ]; do sleep 0.02; done
+  [ "$(cat "$status" 2>/dev/null)" = 129 ] || { echo "exit status $(cat "$status" 2>/dev/null)"; return 1; }
+}
+
+# A printer (here a FIFO) that never reads: Ctrl-C and SIGTERM still end the
+# viewer blocked in its write, with the terminal back.
+printer_that_never_reads() {
+  local n=$1 fifo=$E2E_DIR/printer.fifo doc=$E2E_DIR/long.txt prog=$E2E_DIR/long holder how code want
+  mkfifo "$fifo" || return 1
+  seq -f "%.0f printed line to fill the pipe" 1 10000 > "$doc"  # more than a pipe holds
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" || return 1
+  # Open for reading and writing, so the open does not wait for a writer.
+  sleep 600 3<> "$fifo" &
+  holder=$!
+  for how in C-c TERM; do
+    start_viewer "$n-$how" "DOLV_LPT1=$fifo $prog" || { kill "$holder"; return 1; }
+    e2e_send "$n-$how" M-p
+    e2e_wait_for "$n-$how" "PRINT <F>ile" || { kill "$holder"; return 1; }
+    e2e_send_literal "$n-$how" "f"
+    # Nothing on the screen tells that the write has blocked: give it time.
+    sleep 0.3
+    if [ "$how" = C-c ]; then e2e_send "$n-$how" C-c; want=130; else kill -s TERM "$(viewer_pid "$n-$how" "$prog")"; want=143; fi
+    code=$(e2e_wait_exit "$n-$how") || { echo "$how did not end the viewer"; kill "$holder"; pkill -9 -P "$(e2e_format "$n-$how" '#{pane_pid}')"; return 1; }
+    [ "$code" = "$want" ] || { echo "$how: exit status $code"; kill "$holder"; return 1; }
+    e2e_check_restored "$n-$how" || { kill "$holder"; return 1; }
+    e2e_tmux kill-session -t "$n-$how" >/dev/null 2>&1
+  done
+  kill "$holder"
+}
+
 e2e_case mouse_only_when_used mouse_only_when_used
 e2e_case usage_pause_click usage_pause_click
 e2e_case click_closing_help click_closing_help
+e2e_case other_signals other_signals
+e2e_case terminal_goes_away terminal_goes_away
+e2e_case printer_that_never_reads printer_that_never_reads
 e2e_finish
