@@ -142,6 +142,25 @@ TEST_F(RunTest, NamesFromOutsideReachStandardErrorVisibly) {
   EXPECT_EQ(system.err.rfind("dolv: /tmp/^[]0;PWNED^Gnotes: ", 0), 0u) << system.err;
 }
 
+TEST_F(RunTest, TextFromOptionsIsShownAsGlyphs) {
+  // A title set from a CR LF script, with a tab, a form feed and a bell.
+  system.environment["DOLV"] = "\"/TITLE=notes\t\f\a\r\"";
+  terminal.ext(80);
+  EXPECT_THROW(run(), std::runtime_error);  // the script ends while the viewer waits for a key
+  EXPECT_EQ(terminal.rowText(25).substr(0, 11), "==notes\t\f\a\r");
+  EXPECT_EQ(terminal.rowText(1).substr(0, 20), "== Press F1 for Help");
+  EXPECT_EQ(terminal.rowText(2).substr(0, 7), "line 2 ");
+  EXPECT_EQ(terminal.beeps, 0);
+}
+
+TEST_F(RunTest, WarningsQuoteParametersAsGlyphs) {
+  system.environment["DOLV"] = "/x\ry\a";
+  terminal.pause(0).key("\x1b");  // at the usage screen's pause
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(terminal.plainOutput.find("Unexpected parameter \"/x^My\a\"\n"), std::string::npos) << terminal.plainOutput;
+  EXPECT_EQ(terminal.beeps, 0);
+}
+
 TEST_F(RunTest, StartLineIsKeptWithinTheDocument) {
   const struct {
     const char* option;

@@ -10,6 +10,13 @@
 namespace dolv {
 namespace {
 
+// A line about a file: the name comes from outside and is shown as glyphs.
+void printAboutFile(Console& console, std::string_view prefix, const std::string& name, std::string_view suffix) {
+  console.printText(prefix, false);
+  console.printGlyphs(name, false);
+  console.printText(suffix, true);
+}
+
 std::string withoutLeadingBlanks(std::string_view s) {
   auto first = s.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string{} : std::string(s.substr(first));
@@ -169,7 +176,7 @@ CombinedOptions buildCombinedOptionString(ConfigContext& context) {
   InitFileChoice choice = chooseInitFile(scan);
   const bool report = system.outputIsConsole() && !choice.quiet;
   auto notFound = [&](const std::string& shown) {
-    if (report && shown != kDefaultInitFile) console.printText(std::string(kInitFilePrefix) + shown + std::string(kNotFoundSuffix), true);
+    if (report && shown != kDefaultInitFile) printAboutFile(console, kInitFilePrefix, shown, kNotFoundSuffix);
   };
 
   std::string initPart;
@@ -194,12 +201,12 @@ CombinedOptions buildCombinedOptionString(ConfigContext& context) {
     }
 
     if (!host.empty()) {
-      if (report) console.printText(std::string(kReadingPrefix) + host + std::string(kReadingSuffix), true);
+      if (report) printAboutFile(console, kReadingPrefix, host, kReadingSuffix);
       auto lines = fs.readLines(host);
       if (lines) {
         initPart = optionLines(*lines, baseName);
       } else if (report) {
-        console.printText(std::string(kInitFilePrefix) + host + std::string(kUnreadableSuffix), true);
+        printAboutFile(console, kInitFilePrefix, host, kUnreadableSuffix);
       }
     }
   }

@@ -44,7 +44,9 @@ int applyColourGroups(Settings& settings, const TokenList& tokens, int e) {
 }
 
 void printUnexpected(Console& console, const std::string& token) {
-  console.printText(std::string(kUnexpectedParameter) + "\"" + token + "\"", true);
+  console.printText(std::string(kUnexpectedParameter) + "\"", false);
+  console.printGlyphs(token, false);
+  console.printText("\"", true);
 }
 
 }  // namespace
@@ -102,7 +104,10 @@ std::optional<int> applyOptions(ConfigContext& context, TokenList& tokens, int m
       monochromeSet = true;
     }
     std::string& token = tokens[e];
-    if (settings.debug && !token.empty()) console.printText(std::string(kDebugPrefix) + token, true);
+    if (settings.debug && !token.empty()) {
+      console.printText(kDebugPrefix, false);
+      console.printGlyphs(token, true);
+    }
     if (!token.empty() && token[0] == '-') token[0] = '/';
     const std::string upper = upperAscii(token);
     if (upper.empty() || upper.find_first_not_of('*') == std::string::npos) continue;

@@ -122,7 +122,11 @@ void Console::putGlyph(std::uint8_t character) {
   if (wrapPending_) newLine();
   cell(cursorRow_, cursorColumn_) = Cell{character, currentAttribute()};
   dirty_ = true;
-  emitPlain(std::string_view(reinterpret_cast<const char*>(&character), 1));
+  // Bytes 10 and 13 of the plain stream are its line ends.
+  if (character == 10 || character == 13)
+    emitPlain(character == 10 ? "^J" : "^M");
+  else
+    emitPlain(std::string_view(reinterpret_cast<const char*>(&character), 1));
   if (cursorColumn_ < kScreenColumns) {
     ++cursorColumn_;
   } else {
@@ -177,6 +181,11 @@ void Console::printText(std::string_view text, bool lineBreak) {
         break;
     }
   }
+  if (lineBreak) newLine();
+}
+
+void Console::printGlyphs(std::string_view text, bool lineBreak) {
+  for (unsigned char c : text) putGlyph(c);
   if (lineBreak) newLine();
 }
 
@@ -236,7 +245,7 @@ void Console::printFormatted(std::string_view printTemplate, const std::vector<F
   std::size_t room = static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1);
   if (wrapPending_) room = 0;
   if (out.size() > room) out.resize(room);
-  printText(out, false);
+  printGlyphs(out, false);
 }
 
 std::string Console::readLine() {

@@ -71,13 +71,19 @@ class Console {
   // and scrolling rules of the console (rows 1 to R-1 scroll, the last row
   // never does; 80 characters written on the last row scroll nothing).
   void printText(std::string_view text, bool lineBreak);
+  // Prints every byte of `text` as its glyph, with the same scrolling rules:
+  // text from outside (options, the init file, the environment, names) never
+  // moves the cursor, clears or beeps. In plain mode a line end or return
+  // byte of such text goes out as "^J" or "^M".
+  void printGlyphs(std::string_view text, bool lineBreak);
   // The number in decimal, after a minus sign or a blank, then one blank.
   void printNumber(std::int64_t number, bool lineBreak);
   // Prints `values` through a print template: a run from one backslash to the
   // next is a text field as wide as the run (left-aligned, cut or padded), a
   // run of '#' a number field (right-aligned). Other characters are written
-  // unchanged. Nothing is written past column 80 of the row it starts on, so
-  // a value too wide for its field never wraps or scrolls.
+  // unchanged. Everything is written as glyphs (the values come from outside
+  // as often as not). Nothing is written past column 80 of the row it starts
+  // on, so a value too wide for its field never wraps or scrolls.
   void printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values);
 
   // Reads a line at the cursor: typed characters are echoed in the current

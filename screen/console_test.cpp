@@ -120,6 +120,26 @@ TEST_F(ConsoleTest, ControlCharacters) {
   }
 }
 
+TEST_F(ConsoleTest, TextFromOutsideIsGlyphsOnly) {
+  // A CR LF script's CR, a tab, a form feed, a bell, cursor moves: each one cell.
+  const std::string outside = "a\rb\nc\td\fe\af\x0b\x1c\x1d\x1e\x1f";
+  console.moveCursor(3, 1);
+  console.printText("top", false);
+  console.moveCursor(25, 1);
+  console.printFormatted("==\\" + std::string(20, ' ') + "\\==", {outside});
+  EXPECT_EQ(row(25), padded("==" + outside + std::string(22 - outside.size(), ' ') + "=="));
+  console.moveCursor(5, 1);
+  console.printGlyphs(outside, true);
+  EXPECT_EQ(row(5), padded(outside));
+  EXPECT_EQ(console.cursorRow(), 6);
+  EXPECT_EQ(row(3), padded("top"));
+  EXPECT_EQ(terminal.beeps, 0);
+  // Plain mode: the line is one line, its CR and LF shown in caret form.
+  EXPECT_EQ(terminal.plainOutput.substr(terminal.plainOutput.find("==")),
+            "==a^Mb^Jc\td\fe\af\x0b\x1c\x1d\x1e\x1f" + std::string(22 - outside.size(), ' ') +
+                "==" + "a^Mb^Jc\td\fe\af\x0b\x1c\x1d\x1e\x1f\n");
+}
+
 TEST_F(ConsoleTest, FormFeedClearsAndDownStopsAboveTheLastRow) {
   console.printText("junk\x0c", false);
   EXPECT_EQ(row(1), padded(""));
