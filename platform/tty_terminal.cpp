@@ -610,6 +610,9 @@ void TtyTerminal::leaveFullScreen() {
 
 void TtyTerminal::present(const ScreenImage& image) {
   int rows = std::clamp(image.rows, 1, kMaxScreenRows);
+  // A screen of fewer rows than the last (50 or 43 back to 25) leaves the
+  // terminal rows below it blank: the writer starts from a cleared screen.
+  if (haveImage_ && rows < imageRows_ && writer_) writer_->invalidate();
   if (image.cells) cells_.assign(image.cells, image.cells + rows * kScreenColumns);
   else cells_.assign(static_cast<std::size_t>(rows * kScreenColumns), Cell{});
   imageRows_ = rows;

@@ -14,6 +14,10 @@ HOSTILE=$E2E_DIR/hostile
 printf 'first line\r\n\033]52;c;SGVsbG8K\007\033]0;PWNED\007\033[?1049l\033P+q\033\\\r\nlast line\r\n' > "$E2E_DIR/hostile.txt"
 "$ATTACH" --viewer "$BARE" "$E2E_DIR/hostile.txt" -o "$HOSTILE" >/dev/null 2>&1 || { echo "cannot attach"; exit 1; }
 
+LONG=$E2E_DIR/long
+seq -f "%.0f: a line of text long enough to make a large document" 1 15000 > "$E2E_DIR/long.txt"
+"$ATTACH" --viewer "$BARE" "$E2E_DIR/long.txt" -o "$LONG" >/dev/null 2>&1 || { echo "cannot attach"; exit 1; }
+
 # NAME TERM-VALUE: the text after the warning, shown, and acting on nothing.
 unusable_terminal() {
   local n=$1 term=$2 title code
@@ -45,6 +49,34 @@ e2e_case term_unset term_unset
 e2e_case term_dumb term_dumb
 e2e_case term_unknown term_unknown
 
+# NAME ROW TEXT: waits until row ROW of the pane holds TEXT.
+wait_row() {
+  local name=$1 row=$2 text=$3 end
+  end=$(( $(date +%s%N) + 10 * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    e2e_capture "$name" | sed -n "${row}p" | grep -qF -- "$text" && return 0
+    sleep 0.02
+  done
+  echo "timed out waiting for '$text' on row $row; the screen was:"
+  e2e_capture "$name" | sed 's/^/  | /'
+  return 1
+}
+
+# Back from 50 rows to 25, the terminal rows below the screen are blank.
+fifty_rows_back_to_25() {
+  local n=$1 stale
+  e2e_tmux new-session -d -s "$n" -x 80 -y 50 \
+    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; $LONG; exec sleep 3600"
+  wait_row "$n" 25 "Line     1:" || return 1
+  e2e_send "$n" M-e
+  wait_row "$n" 50 "Line     1:" || return 1
+  e2e_send "$n" M-e
+  wait_row "$n" 25 "Line     1:" || return 1
+  stale=$(e2e_capture "$n" | sed -n '26,50p' | grep -c .)
+  [ "$stale" = 0 ] || { echo "$stale rows below the screen still show text:"; e2e_capture "$n" | sed -n '24,50p'; return 1; }
+  e2e_send "$n" Escape
+}
+
 # Pager mode: a full disk is one line and status 1; a closed pipe is quiet.
 pager_failures() {
   local code first
@@ -54,13 +86,12 @@ pager_failures() {
   [ "$(cat "$E2E_DIR/full.err")" = "dolv: standard output: No space left on device" ] ||
     { echo "/dev/full: $(cat "$E2E_DIR/full.err")"; return 1; }
   # A text far larger than a pipe holds, so the viewer is still writing when head has gone.
-  seq -f "%.0f: a line of text long enough to make a large document" 1 15000 > "$E2E_DIR/long.txt"
-  "$ATTACH" --viewer "$BARE" "$E2E_DIR/long.txt" -o "$E2E_DIR/long" >/dev/null 2>&1 || return 1
-  first=$( ( "$E2E_DIR/long" 2> "$E2E_DIR/pipe.err"; echo $? > "$E2E_DIR/pipe.code" ) | head -1 )
+  first=$( ( "$LONG" 2> "$E2E_DIR/pipe.err"; echo $? > "$E2E_DIR/pipe.code" ) | head -1 )
   [ "$first" = "1: a line of text long enough to make a large document" ] || { echo "head read '$first'"; return 1; }
   [ "$(cat "$E2E_DIR/pipe.code")" = 0 ] || { echo "closed pipe: exit status $(cat "$E2E_DIR/pipe.code")"; return 1; }
   [ ! -s "$E2E_DIR/pipe.err" ] || { echo "closed pipe: $(cat "$E2E_DIR/pipe.err")"; return 1; }
 }
 e2e_case pager_failures pager_failures
+e2e_case fifty_rows_back_to_25 fifty_rows_back_to_25
 
 e2e_finish
