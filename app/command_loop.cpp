@@ -205,8 +205,7 @@ std::int64_t entryNumber(const std::string& entry) {
 
 int runCommandLoop(Viewer& v) {
   Console& c = v.console;
-  // What is drawn goes out first: the first reading of the clock loads the
-  // time zone, which the screen need not wait for.
+  // What is drawn goes out before the loop waits for anything.
   c.present();
   double lastMouseEvent = c.secondsSinceMidnight();
   while (true) {

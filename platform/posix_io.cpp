@@ -32,8 +32,14 @@ int writeAll(int fd, std::string_view bytes) { return writeLoop(fd, bytes, false
 
 int writeUnlessQuit(int fd, std::string_view bytes) { return writeLoop(fd, bytes, true); }
 
+// The C library's English descriptions, as strerror gives them in the C
+// locale the viewer runs in, without strerror's message catalogue look-up
+// (which would link the catalogue and character set conversion code into
+// the static viewer).
 std::string errnoReason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
+  const char* description = ::strerrordesc_np(error);
+  if (!description) return path + ": Unknown error " + std::to_string(error);
+  return path + ": " + description;
 }
 
 }  // namespace dolv

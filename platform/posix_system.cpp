@@ -171,10 +171,10 @@ bool PosixSystem::outputIsConsole() { return ::isatty(1) == 1; }
 double PosixSystem::secondsSinceMidnight() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  time_t t = now.tv_sec;
-  ::localtime_r(&t, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  // Midnight in UTC: the clock only times waits and the mouse repeat, and the
+  // time zone would cost a read of its file and the C library's time zone
+  // and scanf code in the static viewer (about 130 KB).
+  return static_cast<double>(now.tv_sec % 86400) + now.tv_nsec / 1e9;
 }
 
 // A closed pipe (`dolv | head`) ends the output quietly.
@@ -318,7 +318,10 @@ MemoryFigures PosixSystem::memoryFigures() {
     std::size_t end = maps.find('\n', start);
     if (end == std::string::npos) end = maps.size();
     unsigned long low = 0, high = 0;
-    if (std::sscanf(maps.c_str() + start, "%lx-%lx", &low, &high) == 2 && sp >= low && sp < high) {
+    char* dash = nullptr;
+    low = std::strtoul(maps.c_str() + start, &dash, 16);
+    if (*dash == '-') high = std::strtoul(dash + 1, nullptr, 16);
+    if (sp >= low && sp < high) {
       std::int64_t used = static_cast<std::int64_t>(high - sp);
       m.stackFree = std::max<std::int64_t>(0, max - used);
       break;

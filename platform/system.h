@@ -44,7 +44,7 @@ class System {
   virtual int osMajorVersion() = 0;
   // True when standard output is a terminal.
   virtual bool outputIsConsole() = 0;
-  // Seconds since local midnight, with sub-millisecond resolution.
+  // Seconds since midnight (UTC), with sub-millisecond resolution.
   virtual double secondsSinceMidnight() = 0;
 
   // Plain output before and after full-screen mode. Writing to standard
