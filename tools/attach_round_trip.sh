@@ -17,6 +17,16 @@ for t in crlf lf noend full; do
   ./"$t" > "$t.out" 2> "$t.err" < /dev/null || fail "run $t: $(cat "$t.err")"
   cmp -s "$t.out" "$t.txt" || fail "round trip $t"
 done
+# The largest text there can be, 16000 lines of 5999 bytes (96 MB), attached
+# in far less memory than its size: the text streams through. An
+# AddressSanitizer build maps too much to run under a limit.
+line=$(printf '%5999s' '' | tr ' ' 'w')
+yes "$line" | head -n 16000 > big.txt
+limit=50000  # KB of address space, half the text
+if ldd "$attach" 2>/dev/null | grep -q libasan; then limit=unlimited; fi
+(ulimit -v "$limit" && exec "$attach" --viewer "$viewer" big.txt -o big) || fail "attach 96 MB under ulimit -v $limit"
+./big > big.out < /dev/null && cmp -s big.out big.txt || fail "round trip of 96 MB"
+rm -f big big.out big.txt
 "$attach" --viewer crlf lf.txt -o again || fail "re-attach"
 ./again > again.out < /dev/null && cmp -s again.out lf.txt || fail "re-attached round trip"
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }

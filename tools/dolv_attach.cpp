@@ -382,12 +382,12 @@ int run(int argc, char** argv) {
   const std::uint64_t textSize = (*text)->size();
   TextSurvey survey;
   LineIndexer asItStands;
-  auto surveyed = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
+  auto surveyed = (*text)->forEachWindow(textSize, [&](std::string_view piece) -> Result<void> {
     if (!o.raw) survey.add(piece);
     (void)asItStands.add(piece);  // its reason counts only if the text is kept as it stands
     return {};
   });
-  if (!surveyed) return refuse(surveyed.error());
+  if (!surveyed) return refuse(o.textFile + ": " + surveyed.error());
   survey.finish();
   const bool convert = !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
   const std::string terminator = survey.mostUsedEnd();
@@ -418,9 +418,7 @@ int run(int argc, char** argv) {
     auto index = asItStands.finish();
     if (!index.ok()) return refuse(o.textFile + ": " + index.error());
     if (auto written = out.append(encodeDocumentBlock(*index)); !written) return refuse(written.error());
-    auto copied =
-        readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) { return out.append(piece); });
-    if (!copied) return refuse(copied.error());
+    if (auto copied = out.appendCopy(**text, textSize); !copied) return refuse(o.textFile + ": " + copied.error());
   } else {
     const std::int64_t lines = survey.lines();
     if (lines > kMaxLines)
@@ -439,9 +437,14 @@ int run(int argc, char** argv) {
       converted.clear();
       return written;
     };
-    auto copied = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) {
-      converter.convert(piece, converted);
-      return put();
+    auto copied = (*text)->forEachWindow(textSize, [&](std::string_view piece) -> Result<void> {
+      // A window is converted a part at a time, so what is held stays small
+      // however much the conversion grows it.
+      for (std::size_t at = 0; at < piece.size(); at += kPieceBytes) {
+        converter.convert(piece.substr(at, kPieceBytes), converted);
+        if (auto written = put(); !written) return written;
+      }
+      return {};
     });
     if (!copied) return refuse(copied.error());
     converter.finish(converted);

@@ -4,9 +4,11 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,26 +25,6 @@ void removePendingTemp(int signal) {
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
-
-class HostFile : public RandomAccessFile {
- public:
-  explicit HostFile(int fd) : fd_(fd) {}
-  ~HostFile() override { close(fd_); }
-  Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    for (;;) {
-      ssize_t n = pread(fd_, buffer, count, static_cast<off_t>(offset));
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return fail(std::strerror(errno));
-    }
-  }
-  std::uint64_t size() override {
-    struct stat st;
-    return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Opens `path` ("-": standard input) for reading; a directory is refused.
 Result<int> openReadable(const std::string& path, struct stat& st) {
@@ -159,6 +141,27 @@ Result<void> AtomicOutput::writeAt(std::uint64_t offset, std::string_view bytes)
   return {};
 }
 
+Result<void> AtomicOutput::appendCopy(HostFile& from, std::uint64_t count) {
+  loff_t in = 0;
+  while (static_cast<std::uint64_t>(in) < count) {
+    loff_t out = static_cast<loff_t>(size_);
+    ssize_t n = copy_file_range(from.fd(), &in, fd_, &out, static_cast<std::size_t>(count - in), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // not on this file system (or the file shrank): copied below
+    size_ += static_cast<std::uint64_t>(n);
+  }
+  std::string buffer(65536, '\0');
+  while (static_cast<std::uint64_t>(in) < count) {
+    auto n = from.readAt(static_cast<std::uint64_t>(in), buffer.data(),
+                         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - in)));
+    if (!n) return fail(n.error());
+    if (*n == 0) return fail("the file shrank while it was read");
+    if (auto written = append(std::string_view(buffer.data(), *n)); !written) return written;
+    in += static_cast<loff_t>(*n);
+  }
+  return {};
+}
+
 Result<void> AtomicOutput::commit() {
   if (fsync(fd_) != 0) return fail(because(requested_));
   int closed = close(fd_);
@@ -190,11 +193,39 @@ Result<std::unique_ptr<RandomAccessFile>> openHostFile(const std::string& path) 
   return std::unique_ptr<RandomAccessFile>(std::make_unique<HostFile>(fd));
 }
 
-Result<std::unique_ptr<RandomAccessFile>> openText(const std::string& path) {
+HostFile::~HostFile() { close(fd_); }
+
+Result<std::size_t> HostFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
+  for (;;) {
+    ssize_t n = pread(fd_, buffer, count, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(std::strerror(errno));
+  }
+}
+
+std::uint64_t HostFile::size() {
+  struct stat st;
+  return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+Result<void> HostFile::forEachWindow(std::uint64_t end, const std::function<Result<void>(std::string_view)>& use) {
+  for (std::uint64_t at = 0; at < end;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, end - at));
+    void* map = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(at));
+    if (map == MAP_FAILED) return fail(std::strerror(errno));
+    Result<void> used = use(std::string_view(static_cast<const char*>(map), n));
+    munmap(map, n);
+    if (!used) return used;
+    at += n;
+  }
+  return {};
+}
+
+Result<std::unique_ptr<HostFile>> openText(const std::string& path) {
   struct stat st;
   auto fd = openReadable(path, st);
   if (!fd) return fail(fd.error());
-  if (S_ISREG(st.st_mode)) return std::unique_ptr<RandomAccessFile>(std::make_unique<HostFile>(*fd));
+  if (S_ISREG(st.st_mode)) return std::make_unique<HostFile>(*fd);
 
   const char* tmpdir = std::getenv("TMPDIR");
   std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
@@ -215,7 +246,7 @@ Result<std::unique_ptr<RandomAccessFile>> openText(const std::string& path) {
     return {};
   });
   if (!read) return fail(read.error());
-  return std::unique_ptr<RandomAccessFile>(std::move(spooled));
+  return spooled;
 }
 
 }  // namespace dolv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,24 @@ Result<std::string> readWholeFile(const std::string& path, std::uint64_t limit =
 bool sameFile(const std::string& a, const std::string& b);
 // The modification time of a file as seconds since the epoch, or -1.
 long long modificationTime(const std::string& path);
+// A host file opened for reading.
+class HostFile : public RandomAccessFile {
+ public:
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile() override;
+  Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+  std::uint64_t size() override;
+  // Hands the first `end` bytes to `use` in windows mapped one at a time, so
+  // no byte is copied and no more than one window is held in memory.
+  Result<void> forEachWindow(std::uint64_t end, const std::function<Result<void>(std::string_view)>& use);
+  int fd() const { return fd_; }
+
+  static constexpr std::size_t kWindowBytes = 1 << 20;
+
+ private:
+  int fd_;
+};
+
 // An executable written atomically, with mode 0755 & ~umask: the bytes go to
 // a temporary file in the target's directory, which commit() syncs and
 // renames over the target. A symbolic link is followed and its target
@@ -35,6 +54,9 @@ class AtomicOutput {
   ~AtomicOutput();
 
   Result<void> append(std::string_view bytes);
+  // Appends the first `count` bytes of `from`, copied inside the kernel where
+  // the file system can.
+  Result<void> appendCopy(HostFile& from, std::uint64_t count);
   // Overwrites bytes already appended, from `offset` on.
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
   std::uint64_t size() const { return size_; }
@@ -55,6 +77,6 @@ Result<std::unique_ptr<RandomAccessFile>> openHostFile(const std::string& path);
 // A text to be read more than once: a regular file as it is; a pipe, a FIFO
 // or another stream ("-" is standard input) copied first to a temporary file
 // that no name reaches. A directory is refused.
-Result<std::unique_ptr<RandomAccessFile>> openText(const std::string& path);
+Result<std::unique_ptr<HostFile>> openText(const std::string& path);
 
 }  // namespace dolv

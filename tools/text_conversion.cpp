@@ -201,7 +201,26 @@ void TextConverter::character(char32_t c, std::string& out) {
 }
 
 void TextConverter::convert(std::string_view piece, std::string& out) {
-  for (const char ch : piece) {
+  const std::size_t n = piece.size();
+  for (std::size_t i = 0; i < n;) {
+    if (need_ == 0 && !lastWasCr_) {
+      // Runs of plain bytes go out whole.
+      std::size_t end = i;
+      while (end + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, piece.data() + end, 8);
+        if (!plainWord(w)) break;
+        end += 8;
+      }
+      if (end > i) {
+        out.append(piece.data() + i, end - i);
+        column_ += static_cast<std::int64_t>(end - i);
+        i = end;
+        atStart_ = false;
+        continue;
+      }
+    }
+    const char ch = piece[i++];
     const auto b = static_cast<unsigned char>(ch);
     if (need_ > 0) {  // the text is valid UTF-8: this is a continuation byte
       pending_ = pending_ << 6 | (b & 0x3F);
