@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -466,4 +467,13 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace dolv
 
-int main(int argc, char** argv) { return dolv::run(argc, argv); }
+int main(int argc, char** argv) {
+  // Memory running out is the one failure that arrives as an exception; it
+  // gets its line and status like any other, and the output stays as it was.
+  try {
+    return dolv::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dolv-attach: %s\n", e.what());
+    return 1;
+  }
+}
