@@ -1,0 +1,177 @@
+#!/bin/bash
+# The real viewer in a second and a third real terminal: xterm as shipped (no
+# resources changed) under Xvfb, and GNU screen (TERM=screen) inside xterm.
+# Keys and clicks go through the X server (xdotool's XTEST events, which
+# xterm takes as typed; events sent to a window it ignores), and the checks
+# read the files the viewer copies to, so no screen has to be read.
+# Skips (77) where Xvfb, xterm or xdotool is missing.
+# usage: xterm.sh PATH-TO-dolv-bare PATH-TO-dolv-attach
+BARE=$1
+ATTACH=$2
+for tool in Xvfb xterm xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/dolv-xterm.XXXXXX")
+PASSED=0
+FAILED=0
+XVFB=
+XTERM=
+
+# Ends the viewer of a failed case (by its id) and its xterm.
+stop_case() {
+  local pid
+  for pid in $(pgrep -f "^$PROG"); do kill -9 "$pid"; done
+  [ -n "$XTERM" ] && kill "$XTERM" 2>/dev/null
+  XTERM=
+}
+
+cleanup() {
+  stop_case
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+  rm -rf "$DIR"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the descriptor given.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$DIR/display" 2> "$DIR/xvfb.log" &
+XVFB=$!
+for _ in $(seq 100); do [ -s "$DIR/display" ] && break; sleep 0.05; done
+[ -s "$DIR/display" ] || { echo "Xvfb did not start:"; cat "$DIR/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -1 "$DIR/display")
+
+seq -f "line %.0f" 1 400 > "$DIR/doc.txt"
+PROG=$DIR/prog
+"$ATTACH" --viewer "$BARE" "$DIR/doc.txt" -o "$PROG" || exit 1
+
+# start NAME [XTERM-OPTION...] -- COMMAND...: runs COMMAND in a new 80 x 25
+# xterm (the viewer's status to NAME.code) and waits until the viewer waits
+# for keys; WID is the window then, focused.
+start() {
+  local name=$1 pid wid
+  shift
+  local options=()
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  xterm -geometry 80x25+0+0 -fa Monospace -fs 11 "${options[@]}" \
+    -e sh -c "cd $DIR && $*; echo \$? > $DIR/$name.code" 2> "$DIR/$name.xterm.log" &
+  XTERM=$!
+  for _ in $(seq 200); do
+    pid=$(pgrep -f "^$PROG" | head -1)
+    [ -n "$pid" ] && grep -q poll "/proc/$pid/wchan" 2>/dev/null && break
+    pid=
+    sleep 0.05
+  done
+  [ -n "$pid" ] || { echo "the viewer did not start"; return 1; }
+  WID=$(xdotool search --pid "$XTERM" 2>/dev/null | head -1)
+  [ -n "$WID" ] || WID=$(xdotool search --class xterm | head -1)
+  xdotool windowfocus "$WID" 2>/dev/null
+  sleep 0.2  # the terminal takes in the first screen and its modes
+}
+
+key() { xdotool key --delay 60 "$@"; sleep 0.1; }
+type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
+
+# click ROW COLUMN [HELD-SECONDS]: the left button on that cell.
+click() {
+  local w h x y
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  w=$(( (WIDTH - 4) / 80 )) h=$(( (HEIGHT - 4) / 25 ))
+  x=$(( 2 + ($2 - 1) * w + w / 2 )) y=$(( 2 + ($1 - 1) * h + h / 2 ))
+  xdotool mousemove --window "$WID" "$x" "$y" mousedown 1
+  sleep "${3:-0.05}"
+  xdotool mouseup 1
+  sleep 0.15
+}
+
+# copy_to RANGE NAME: the copy dialog (Alt-C), range F, M or S, into NAME.
+copy_to() {
+  key alt+c
+  type_text "$1"
+  type_text "$2"
+  key Return
+  for _ in $(seq 100); do [ -f "$DIR/$2" ] && return 0; sleep 0.05; done
+  echo "nothing was copied to $2"
+  return 1
+}
+
+# finish NAME [ESCAPES]: Esc ends the viewer with status 0.
+finish() {
+  local name=$1 i
+  for i in $(seq "${2:-1}"); do sleep 0.1; key Escape; done
+  for _ in $(seq 100); do [ -f "$DIR/$name.code" ] && break; sleep 0.05; done
+  wait "$XTERM" 2>/dev/null
+  XTERM=
+  [ "$(cat "$DIR/$name.code" 2>/dev/null)" = 0 ] || { echo "exit status $(cat "$DIR/$name.code" 2>/dev/null)"; return 1; }
+}
+
+same_as_lines() {  # FILE FIRST LAST
+  sed -n "$2,$3p" "$DIR/doc.txt" | cmp -s - "$DIR/$1" || { echo "$1 is not lines $2 to $3"; head -3 "$DIR/$1"; return 1; }
+}
+
+# xterm sends Alt-m as U+00ED unless asked for ESC-prefixed Alt keys.
+alt_keys() {
+  start "$1" -- "$PROG" || return 1
+  key alt+m Next alt+b
+  copy_to m marked.txt || return 1
+  same_as_lines marked.txt 1 43 || return 1
+  finish "$1"
+}
+
+function_keys() {
+  start "$1" -- "$PROG" || return 1
+  key f
+  type_text "line 15"
+  key Return F3 ctrl+Right Down Up
+  copy_to s screen.txt || return 1
+  same_as_lines screen.txt 147 169 || return 1
+  finish "$1"
+}
+
+# A click on [PgDn] pages; the click that closes the help screen, held on
+# [Esc], is used up with it.
+clicks() {
+  start "$1" -- "$PROG" || return 1
+  click 1 52
+  key F1
+  sleep 0.3
+  click 1 16 0.4
+  copy_to s clicked.txt || return 1
+  same_as_lines clicked.txt 21 43 || return 1
+  finish "$1"
+}
+
+# GNU screen inside xterm. Screen keeps the Alt mode request to itself, so
+# this xterm is told to send ESC with Alt; screen holds a lone Esc until the
+# next key comes, so Esc goes twice.
+in_screen() {
+  command -v screen >/dev/null 2>&1 || { echo "screen is not installed: not run"; return 0; }
+  mkdir -p -m 700 "$DIR/screens"
+  printf 'startup_message off\n' > "$DIR/screenrc"
+  start "$1" -xrm 'XTerm*metaSendsEscape: true' -- SCREENDIR=$DIR/screens screen -c "$DIR/screenrc" "$PROG" || return 1
+  [ "$(tr '\0' '\n' < "/proc/$(pgrep -f "^$PROG" | head -1)/environ" | grep '^TERM=')" = TERM=screen ] || { echo "TERM is not screen"; return 1; }
+  key f
+  type_text "line 15"
+  key Return F3 alt+m End alt+b
+  copy_to m screen-marked.txt || return 1
+  same_as_lines screen-marked.txt 147 400 || return 1
+  finish "$1" 2
+}
+
+run_case() {
+  if "$2" "$1"; then
+    echo "PASS: $1"
+    PASSED=$((PASSED + 1))
+  else
+    echo "FAIL: $1"
+    FAILED=$((FAILED + 1))
+    stop_case
+  fi
+}
+
+run_case xterm_alt_keys alt_keys
+run_case xterm_function_keys function_keys
+run_case xterm_clicks clicks
+run_case screen_in_xterm in_screen
+echo "xterm: $PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
