@@ -9,6 +9,7 @@
 #include "ops/help.h"
 #include "ops/marks.h"
 #include "ops/search.h"
+#include "platform/keys.h"
 #include "screen/button_bar.h"
 #include "screen/mouse.h"
 #include "screen/screen_size.h"
@@ -51,28 +52,29 @@ bool runCommand(Viewer& v, int code) {
   // less than pageLines.
   auto step = [&] { return pageStep(v.console, view); };
   bool redraw = true;
+  // An extended key's code is minus its scan code, a character's its code.
   switch (code) {
-    case -15:  // Shift-Tab
+    case -kScanShiftTab:
       view.leftColumn = view.leftColumn >= 9 ? view.leftColumn - 8 : 1;
       break;
-    case -18:  // Alt-E
+    case -kScanAltE:
       toggleScreenSize(v.console, view);
       break;
-    case -19:  // Alt-R
+    case -kScanAltR:
       view.rulerOn = 1 - view.rulerOn;
       break;
-    case -22:  // Alt-U
+    case -kScanAltU:
       unmarkAll(v);
       break;
-    case -25:  // Alt-P
+    case -kScanAltP:
       copyDialog(v, "PRINT");
       break;
-    case -32:  // Alt-D
-    case -46:  // Alt-C
+    case -kScanAltD:
+    case -kScanAltC:
       copyDialog(v, "COPY");
       break;
-    case -34:  // Alt-G
-    case -36:  // Alt-J
+    case -kScanAltG:
+    case -kScanAltJ:
       if (!v.settings.dosAccess) {
         v.console.beep();
         redraw = false;
@@ -80,92 +82,92 @@ bool runCommand(Viewer& v, int code) {
         runShell(v);
       }
       break;
-    case -48:  // Alt-B
+    case -kScanAltB:
       markBottomLine(v);
       break;
-    case -50:  // Alt-M
+    case -kScanAltM:
       markTopLine(v);
       break;
-    case -59:  // F1
+    case -kScanF1:
       showHelp(v);
       break;
-    case -61:  // F3
+    case -kScanF3:
       searchDocument(v, v.search.searchText, v.search.foundPosition + 1, v.search.ignoreCase);
       break;
-    case -67:  // F9
+    case -kScanF9:
       searchDocument(v, v.search.searchText, -(v.search.foundPosition + 1), v.search.ignoreCase);
       break;
-    case -71:  // Home
+    case -kScanHome:
       view.topLine = 1;
       break;
-    case -72:  // Up
+    case -kScanUp:
       if (view.topLine > 1) {
         --view.topLine;
       } else {
         redraw = false;
       }
       break;
-    case -73:  // PgUp
+    case -kScanPgUp:
       view.topLine = static_cast<std::int16_t>(view.topLine > step() ? view.topLine - step() : 1);
       break;
-    case -75:  // Left
+    case -kScanLeft:
       if (view.leftColumn > 1) {
         --view.leftColumn;
       } else {
         redraw = false;
       }
       break;
-    case -77:  // Right
+    case -kScanRight:
       if (view.leftColumn <= static_cast<std::int64_t>(longest) - 80 && view.leftColumn < kMaxColumn) {
         ++view.leftColumn;
       } else {
         redraw = false;
       }
       break;
-    case -79:  // End: the last line on the screen, above 2 blank rows when the rows allow
+    case -kScanEnd:  // the last line on the screen, above 2 blank rows when the rows allow
       view.topLine =
           static_cast<std::int16_t>(std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
       break;
-    case -80:  // Down
+    case -kScanDown:
       if (view.topLine < doc.lineCount) {
         ++view.topLine;
       } else {
         redraw = false;
       }
       break;
-    case -81:  // PgDn
+    case -kScanPgDn:
       if (view.topLine <= doc.lineCount - step()) {
         view.topLine = static_cast<std::int16_t>(view.topLine + step());
       } else {
         redraw = false;
       }
       break;
-    case -104:  // Alt-F1
+    case -kScanAltF1:
       showFreeMemory(v);
       break;
-    case -115:  // Ctrl-Left
+    case -kScanCtrlLeft:
       view.leftColumn = 1;
       break;
-    case -116:  // Ctrl-Right
+    case -kScanCtrlRight:
       view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
       break;
-    case -118:  // Ctrl-PgDn: a single document, so no next one
-    case -132:  // Ctrl-PgUp
+    case -kScanCtrlPgDn:  // a single document, so no next one
+    case -kScanCtrlPgUp:
       redraw = false;
       break;
-    case 6:   // Ctrl-F
-    case 16:  // Ctrl-P
+    case kKeyCtrlF:
+    case kKeyCtrlP:
       ejectPage(v);
       redraw = false;
       break;
-    case 9:  // Tab
+    case kKeyTab:
       if (view.leftColumn + 8 > static_cast<std::int64_t>(longest) - 79) {
         view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
       } else {
         view.leftColumn = clampColumn(view.leftColumn + 8);
       }
       break;
-    case 27:
+    case kKeyEsc:
     case 'q':  // as pagers leave
     case 'Q':
       return false;

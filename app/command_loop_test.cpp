@@ -9,12 +9,11 @@
 #include "app/draw.h"
 #include "app/shell.h"
 #include "app/test_support.h"
+#include "platform/keys.h"
 
 namespace dolv {
 namespace {
 
-constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79, kLeft = 75, kRight = 77;
-constexpr int kCtrlLeft = 115, kCtrlRight = 116, kShiftTab = 15, kAltR = 19, kAltE = 18, kAltG = 34;
 
 struct CommandLoopTest : ::testing::Test, AppTestViewer {
   // Runs the loop over the scripted keys, ending with Esc.
@@ -27,10 +26,10 @@ struct CommandLoopTest : ::testing::Test, AppTestViewer {
 };
 
 TEST(KeyCode, FromKeyStrings) {
-  EXPECT_EQ(keyCode(std::string("\0;", 2)), -59);
-  EXPECT_EQ(keyCode("\x1b"), 27);
+  EXPECT_EQ(keyCode(extendedKey(kScanF1)), -kScanF1);
+  EXPECT_EQ(keyCode("\x1b"), kKeyEsc);
   EXPECT_EQ(keyCode(""), 0);
-  EXPECT_EQ(keyCode(std::string("\0\x84", 2)), -132);
+  EXPECT_EQ(keyCode(extendedKey(kScanCtrlPgUp)), -kScanCtrlPgUp);
 }
 
 TEST(EntryNumber, ParsesAndRoundsHalvesToEven) {
@@ -56,10 +55,10 @@ TEST_F(CommandLoopTest, VerticalMovementAtTheLimits) {
     int scan;
     int top;
   } cases[] = {
-      {"End puts line 80 at the top", 1, kEnd, 80},   {"PgDn from 80 gives 100", 80, kPgDn, 100},
-      {"PgDn from 81 is refused", 81, kPgDn, 81},     {"PgUp from 15 gives 1", 15, kPgUp, 1},
-      {"Down stops at the last line", 100, kDown, 100}, {"Up stops at line 1", 1, kUp, 1},
-      {"Home", 57, kHome, 1},                          {"Down", 99, kDown, 100},
+      {"End puts line 80 at the top", 1, kScanEnd, 80},   {"PgDn from 80 gives 100", 80, kScanPgDn, 100},
+      {"PgDn from 81 is refused", 81, kScanPgDn, 81},     {"PgUp from 15 gives 1", 15, kScanPgUp, 1},
+      {"Down stops at the last line", 100, kScanDown, 100}, {"Up stops at line 1", 1, kScanUp, 1},
+      {"Home", 57, kScanHome, 1},                          {"Down", 99, kScanDown, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +72,7 @@ TEST_F(CommandLoopTest, VerticalMovementAtTheLimits) {
 
 TEST_F(CommandLoopTest, EndShowsTheLastLinesAndBlankRowsBelow) {
   load(numberedLines(100));
-  terminal.ext(kEnd);
+  terminal.ext(kScanEnd);
   run();
   EXPECT_EQ(row(2), "line 80");
   EXPECT_EQ(row(22), "line 100");
@@ -83,10 +82,10 @@ TEST_F(CommandLoopTest, EndShowsTheLastLinesAndBlankRowsBelow) {
 
 TEST_F(CommandLoopTest, RefusedCommandsAreQuietOthersRedraw) {
   load(numberedLines(100));
-  terminal.ext(kUp);
+  terminal.ext(kScanUp);
   run();
   int afterUp = terminal.presents;
-  terminal.ext(kHome);
+  terminal.ext(kScanHome);
   run();
   EXPECT_GT(terminal.presents, afterUp);
   EXPECT_EQ(terminal.beeps, 0);
@@ -103,15 +102,15 @@ TEST_F(CommandLoopTest, HorizontalMovementFollowsTheLongestLine) {
     std::string key;
     int left;
   } cases[] = {
-      {"Right stops at 121", 121, std::string("\0M", 2), 121},
-      {"Right moves below 121", 120, std::string("\0M", 2), 121},
+      {"Right stops at 121", 121, extendedKey(kScanRight), 121},
+      {"Right moves below 121", 120, extendedKey(kScanRight), 121},
       {"Tab from 118 goes to 121", 118, "\t", 121},
       {"Tab from 1 moves 8", 1, "\t", 9},
-      {"Ctrl-Right goes to 121", 1, std::string("\0t", 2), 121},
-      {"Ctrl-Left", 50, std::string("\0s", 2), 1},
-      {"Shift-Tab below 9 goes to 1", 5, std::string("\0\x0f", 2), 1},
-      {"Shift-Tab moves 8 left", 20, std::string("\0\x0f", 2), 12},
-      {"Left at 1 is refused", 1, std::string("\0K", 2), 1},
+      {"Ctrl-Right goes to 121", 1, extendedKey(kScanCtrlRight), 121},
+      {"Ctrl-Left", 50, extendedKey(kScanCtrlLeft), 1},
+      {"Shift-Tab below 9 goes to 1", 5, extendedKey(kScanShiftTab), 1},
+      {"Shift-Tab moves 8 left", 20, extendedKey(kScanShiftTab), 12},
+      {"Left at 1 is refused", 1, extendedKey(kScanLeft), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +123,7 @@ TEST_F(CommandLoopTest, HorizontalMovementFollowsTheLongestLine) {
 
 TEST_F(CommandLoopTest, NarrowDocumentsNeverScrollSideways) {
   load({std::string(79, 'n')});
-  for (int scan : {kRight, kCtrlRight}) terminal.ext(scan);
+  for (int scan : {kScanRight, kScanCtrlRight}) terminal.ext(scan);
   terminal.key("\t");
   run();
   EXPECT_EQ(view.leftColumn, 1);
@@ -162,18 +161,18 @@ TEST_F(CommandLoopTest, PromptIsShownOnTheFirstTextRow) {
 
 TEST_F(CommandLoopTest, RulerTogglesAndFollowsTheLeftColumn) {
   load({std::string(300, 'r')});
-  terminal.ext(kAltR);
+  terminal.ext(kScanAltR);
   run();
   std::string r1 = terminal.rowText(1);
   EXPECT_EQ(static_cast<unsigned char>(r1[4]), 216);
   EXPECT_EQ(r1.substr(8, 3), "1.0");
   view.leftColumn = 95;
-  terminal.ext(kLeft).ext(kRight);
+  terminal.ext(kScanLeft).ext(kScanRight);
   run();
   r1 = terminal.rowText(1);
   EXPECT_EQ(static_cast<unsigned char>(r1[0]), 216);
   EXPECT_EQ(r1.substr(3, 4), "10.0");
-  terminal.ext(kAltR);
+  terminal.ext(kScanAltR);
   run();
   EXPECT_EQ(terminal.rowText(1).substr(0, 8), "== Press");
 }
@@ -182,15 +181,15 @@ TEST_F(CommandLoopTest, ScreenSizeToggleKeepsTheView) {
   load(numberedLines(200));
   terminal.setSize(50, 80);
   view.topLine = 30;
-  terminal.ext(kAltE);
+  terminal.ext(kScanAltE);
   run();
   EXPECT_EQ(view.pageLines, 45);
   EXPECT_EQ(terminal.lastFrameRows(), 50);
   EXPECT_EQ(row(49), "line 77");
-  terminal.ext(kPgDn);
+  terminal.ext(kScanPgDn);
   run();
   EXPECT_EQ(view.topLine, 75);
-  terminal.ext(kAltE).ext(kAltE).ext(kAltE);
+  terminal.ext(kScanAltE).ext(kScanAltE).ext(kScanAltE);
   run();
   EXPECT_EQ(view.pageLines, 20);
   EXPECT_EQ(terminal.lastFrameRows(), 25);
@@ -199,7 +198,7 @@ TEST_F(CommandLoopTest, ScreenSizeToggleKeepsTheView) {
 
 TEST_F(CommandLoopTest, ScreenSizeStaysOnASmallTerminal) {
   load(numberedLines(200));
-  terminal.ext(kAltE);
+  terminal.ext(kScanAltE);
   run();
   EXPECT_EQ(view.pageLines, 20);
 }
@@ -241,27 +240,27 @@ TEST_F(CommandLoopTest, ShortTerminalPagesThroughEveryLine) {
         if (!text.empty()) seen[std::stoi(text.substr(5))] = true;
       }
       const int top = view.topLine;
-      runCommand(viewer, -kPgDn);
+      runCommand(viewer, -kScanPgDn);
       if (view.topLine == top) break;
       EXPECT_EQ(view.topLine, top + step);
     }
     EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), 100);
     // End keeps two blank rows below the last line; PgUp goes back a page.
-    runCommand(viewer, -kEnd);
+    runCommand(viewer, -kScanEnd);
     EXPECT_EQ(view.topLine, 100 - step);
     EXPECT_EQ(row(c.visible - 1), "line 100");
-    runCommand(viewer, -kPgUp);
+    runCommand(viewer, -kScanPgUp);
     EXPECT_EQ(view.topLine, 100 - 2 * step);
     // Alt-B marks the last line seen.
     view.topLine = 10;
     viewer.marks = {};
-    runCommand(viewer, -48);
+    runCommand(viewer, -kScanAltB);
     EXPECT_EQ(viewer.marks.markBottom, 10 + c.visible - 1);
     // The screen's lines: 23 from the top line at the most, never a line not seen.
     view.topLine = 5;
     fs.files.erase("/out.txt");
     terminal.text("s").text("out.txt").key("\r");
-    runCommand(viewer, -32);
+    runCommand(viewer, -kScanAltD);
     std::string expected;
     for (int i = 5; i < 5 + std::min(c.visible, 23); ++i) expected += "line " + std::to_string(i) + "\n";
     ASSERT_TRUE(fs.files.count("/out.txt"));
@@ -272,13 +271,13 @@ TEST_F(CommandLoopTest, ShortTerminalPagesThroughEveryLine) {
 TEST_F(CommandLoopTest, ShellIsRefusedWithoutDosAccess) {
   load(numberedLines(10));
   viewer.settings.dosAccess = false;
-  terminal.ext(kAltG).ext(36);
+  terminal.ext(kScanAltG).ext(kScanAltJ);
   run();
   EXPECT_EQ(terminal.beeps, 2);
   EXPECT_EQ(system.shellsRun, 0);
   viewer.settings.dosAccess = true;
   view.topLine = 4;
-  terminal.ext(kAltG);
+  terminal.ext(kScanAltG);
   run();
   EXPECT_EQ(system.shellsRun, 1);
   EXPECT_EQ(terminal.suspends, 1);
@@ -291,7 +290,7 @@ TEST_F(CommandLoopTest, ShellThatCannotStartKeepsItsCauseOnTheStatusRow) {
   load(numberedLines(10));
   system.shellFailure = "cannot start the command interpreter /opt/" + std::string(60, 'x') +
                         "/bin/zsh: No such file or directory";
-  terminal.ext(kAltG);
+  terminal.ext(kScanAltG);
   run();
   EXPECT_EQ(terminal.beeps, 1);
   const std::string status = terminal.rowText(25);
@@ -302,7 +301,7 @@ TEST_F(CommandLoopTest, ShellThatCannotStartKeepsItsCauseOnTheStatusRow) {
 
 TEST_F(CommandLoopTest, FreeMemoryReportEndsOnAKeyThatDoesNotAct) {
   load(numberedLines(100));
-  terminal.ext(104).pause(0).ext(kDown);
+  terminal.ext(kScanAltF1).pause(0).ext(kScanDown);
   run();
   EXPECT_EQ(view.topLine, 1);
   EXPECT_EQ(row(2), "line 1");
@@ -359,17 +358,17 @@ TEST_F(MouseTest, ClickThatEndsAWaitingScreenIsUsedUp) {
     int screenKey;
     int column;
   } cases[] = {
-      {"help, on [Esc]", 59, 16},
-      {"help, on [PgDn]", 59, 52},
-      {"memory report, on [Esc]", 104, 16},
-      {"memory report, on [PgDn]", 104, 52},
+      {"help, on [Esc]", kScanF1, 16},
+      {"help, on [PgDn]", kScanF1, 52},
+      {"memory report, on [Esc]", kScanAltF1, 16},
+      {"memory report, on [PgDn]", kScanAltF1, 52},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     load(numberedLines(1000));
     view.topLine = 1;
     // Held well past the repeat interval before its release comes.
-    terminal.ext(c.screenKey).pause(0).mousePress(1, c.column).pause(0.5).mouseRelease(1, c.column).ext(kDown);
+    terminal.ext(c.screenKey).pause(0).mousePress(1, c.column).pause(0.5).mouseRelease(1, c.column).ext(kScanDown);
     run();
     EXPECT_TRUE(terminal.scriptEmpty()) << "the click ended the viewer";
     EXPECT_EQ(view.topLine, 2);
@@ -386,7 +385,7 @@ TEST_F(MouseTest, PressesMadeWhileTheRulerIsShownActWhenItGoes) {
   click(1, 52);
   run();
   EXPECT_EQ(view.topLine, 1);
-  terminal.ext(kAltR).pause(0.2);
+  terminal.ext(kScanAltR).pause(0.2);
   run();
   EXPECT_EQ(view.rulerOn, 0);
   EXPECT_EQ(view.topLine, 21);

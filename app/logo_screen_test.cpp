@@ -4,6 +4,7 @@
 
 #include "app/test_support.h"
 #include "document/logo.h"
+#include "platform/keys.h"
 
 namespace dolv {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(LogoTest, RunsTakeTheirColoursAndThePromptIsCentredOnRow25) {
 TEST_F(LogoTest, MonochromeKeepsTheCurrentColours) {
   viewer.settings.monochrome = true;
   viewer.console.setColours(7, 0);
-  terminal.pause(0).ext(80);
+  terminal.pause(0).ext(kScanDown);
   EXPECT_EQ(showLogo(viewer, logo({std::string("\0\x1e", 2), "Mono"})), LogoResult::Continue);
   EXPECT_EQ(viewer.console.readCell(1, 1).attribute, 0x07);
 }

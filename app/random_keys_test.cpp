@@ -9,15 +9,21 @@
 #include "app/command_loop.h"
 #include "app/draw.h"
 #include "app/test_support.h"
+#include "platform/keys.h"
 #include "screen/button_bar.h"
 
 namespace dolv {
 namespace {
 
 // Every bound key code, a few unbound ones, and the prompt keys.
-constexpr int kCodes[] = {-15, -18, -19, -22, -25, -32, -34, -36, -46, -48, -50, -59, -61, -67, -71, -72, -73,
-                          -75, -77, -79, -80, -81, -104, -115, -116, -118, -132, 6, 16, 9, 35, 43, 45, 71, 103,
-                          47, 70, 92, 102, -60, 'z', 1, 200};
+constexpr int kCodes[] = {-kScanShiftTab, -kScanAltE,    -kScanAltR,     -kScanAltU,     -kScanAltP,   -kScanAltD,
+                          -kScanAltG,    -kScanAltJ,    -kScanAltC,     -kScanAltB,     -kScanAltM,   -kScanF1,
+                          -kScanF3,      -kScanF9,      -kScanHome,     -kScanUp,       -kScanPgUp,   -kScanLeft,
+                          -kScanRight,   -kScanEnd,     -kScanDown,     -kScanPgDn,     -kScanAltF1,  -kScanCtrlLeft,
+                          -kScanCtrlRight, -kScanCtrlPgDn, -kScanCtrlPgUp, kKeyCtrlF,    kKeyCtrlP,    kKeyTab,
+                          '#',           '+',           '-',            'G',            'g',          '/',
+                          'F',           '\\',          'f',            -kScanF2,       'z',          1,
+                          200};
 
 struct RandomKeys : AppTestViewer {
   std::mt19937 random{12345};
@@ -34,16 +40,16 @@ struct RandomKeys : AppTestViewer {
   // What a key's dialog or prompt reads, scripted ahead of it.
   void answer(int code) {
     switch (code) {
-      case 35: case 43: case 45: case 71: case 103: case 47: case 70: case 92: case 102:
+      case '#': case '+': case '-': case 'G': case 'g': case '/': case 'F': case '\\': case 'f':
         terminal.text(randomEntry() + (pick(5) == 0 ? "\x1b" : "\r"));
         break;
-      case -59: case -104:
+      case -kScanF1: case -kScanAltF1:
         terminal.key("k");
         break;
-      case -25:
+      case -kScanAltP:
         terminal.key(pick(2) ? "s" : "\x1b");
         break;
-      case -32: case -46:
+      case -kScanAltD: case -kScanAltC:
         terminal.text(pick(2) ? "f" : "\x1b").text("out.txt\r").text("o");
         break;
       default:
@@ -95,7 +101,7 @@ struct RandomKeys : AppTestViewer {
         terminal.pollKey();  // the reports arrive
         system.advance(0.2);
         code = mouseKey(viewer.console, lastMouseEvent);
-        if (code == 27) code = 0;  // a right click would leave
+        if (code == kKeyEsc) code = 0;  // a right click would leave
       } else {
         code = kCodes[pick(static_cast<int>(std::size(kCodes)))];
       }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/keys.h"
 #include "screen/getcolor.h"
 #include "screen/mouse.h"
 
@@ -72,7 +73,7 @@ void printLines(Console& console, const std::string_view (&lines)[N]) {
   for (std::string_view line : lines) printLine(console, line);
 }
 
-bool isEscape(const std::string& key) { return key.size() == 1 && key[0] == 27; }
+bool isEscape(const std::string& key) { return key.size() == 1 && key[0] == kKeyEsc; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops/test_viewer.h"
+#include "platform/keys.h"
 
 namespace dolv {
 namespace {
@@ -231,7 +232,7 @@ class CopyDialogTest : public CopyTest {
 
 TEST_F(CopyDialogTest, PrintAsksForTheRangeOnly) {
   capturePrinter();
-  t.terminal.text("x").ext(59).text("m").text("f");
+  t.terminal.text("x").ext(kScanF1).text("m").text("f");
   copyDialog(t.viewer, "PRINT");
   EXPECT_EQ(t.terminal.beeps, 3) << "x, F1 and M without marks";
   EXPECT_EQ(t.row(2), "PRINT <F>ile or <S>creen (F, S, or Esc)?");

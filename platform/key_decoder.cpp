@@ -16,14 +16,16 @@ struct KeyForms {
   int plain, shift, alt, ctrl;
 };
 
-constexpr KeyForms kUp{72, 72, 152, 141}, kDown{80, 80, 160, 145}, kRight{77, 77, 157, 116},
-    kLeft{75, 75, 155, 115}, kHome{71, 71, 151, 119}, kEnd{79, 79, 159, 117}, kIns{82, 82, 162, 146},
-    kDel{83, 83, 163, 147}, kPgUp{73, 73, 153, 132}, kPgDn{81, 81, 161, 118};
+constexpr KeyForms kUp{kScanUp, kScanUp, kScanAltUp, kScanCtrlUp},
+    kDown{kScanDown, kScanDown, kScanAltDown, kScanCtrlDown},
+    kRight{kScanRight, kScanRight, kScanAltRight, kScanCtrlRight},
+    kLeft{kScanLeft, kScanLeft, kScanAltLeft, kScanCtrlLeft},
+    kHome{kScanHome, kScanHome, kScanAltHome, kScanCtrlHome}, kEnd{kScanEnd, kScanEnd, kScanAltEnd, kScanCtrlEnd},
+    kIns{kScanIns, kScanIns, kScanAltIns, kScanCtrlIns}, kDel{kScanDel, kScanDel, kScanAltDel, kScanCtrlDel},
+    kPgUp{kScanPgUp, kScanPgUp, kScanAltPgUp, kScanCtrlPgUp}, kPgDn{kScanPgDn, kScanPgDn, kScanAltPgDn, kScanCtrlPgDn};
 
 constexpr KeyForms functionKey(int n) {  // F1..F12
-  if (n == 11) return {133, 135, 139, 137};
-  if (n == 12) return {134, 136, 140, 138};
-  return {58 + n, 83 + n, 103 + n, 93 + n};
+  return {scanF(n), scanShiftF(n), scanAltF(n), scanCtrlF(n)};
 }
 
 // The final letter of ESC [ 1 ; m X and ESC O X forms.
@@ -71,6 +73,9 @@ constexpr int modified(const KeyForms& k, int m) {
 
 constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
 
+// What the Backspace key of most terminals sends.
+constexpr int kDelByte = 127;
+
 // One fixed sequence while it is spelled: ESC, then what is appended.
 struct Spelling {
   char bytes[8] = {'\x1b'};
@@ -113,8 +118,8 @@ constexpr void spellSequences(Add add) {
     add(esc() << '[' << n << '~', ext(k->plain));
     for (int m : kModifiers) add(esc() << '[' << n << ';' << m << '~', ext(modified(*k, m)));
   }
-  for (int i = 0; i < 5; ++i) add(esc() << "[[" << static_cast<char>('A' + i), ext(59 + i));  // linux console F1-F5
-  add(esc() << "[Z", ext(15));
+  for (int i = 0; i < 5; ++i) add(esc() << "[[" << static_cast<char>('A' + i), ext(scanF(1 + i)));  // linux console F1-F5
+  add(esc() << "[Z", ext(kScanShiftTab));
   // rxvt's Ctrl and Shift forms.
   add(esc() << "Oa", ext(kUp.ctrl));
   add(esc() << "Ob", ext(kDown.ctrl));
@@ -178,13 +183,17 @@ constexpr bool wellFormed(std::span<const KeyEntry> t) {
 static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once");
 
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kf1", ext(59)},  {"kf2", ext(60)},  {"kf3", ext(61)},  {"kf4", ext(62)},  {"kf5", ext(63)},
-    {"kf6", ext(64)},  {"kf7", ext(65)},  {"kf8", ext(66)},  {"kf9", ext(67)},  {"kf10", ext(68)},
-    {"kf11", ext(133)}, {"kf12", ext(134)}, {"kf49", ext(104)}, {"khome", ext(71)}, {"kend", ext(79)},
-    {"kpp", ext(73)},  {"knp", ext(81)},  {"kcuu1", ext(72)}, {"kcud1", ext(80)}, {"kcub1", ext(75)},
-    {"kcuf1", ext(77)}, {"kich1", ext(82)}, {"kdch1", ext(83)}, {"kcbt", ext(15)}, {"kLFT5", ext(115)},
-    {"kRIT5", ext(116)}, {"kNXT5", ext(118)}, {"kPRV5", ext(132)}, {"kHOM5", ext(119)},
-    {"kEND5", ext(117)}, {"kUP5", ext(141)}, {"kDN5", ext(145)}, {"kent", kEnterCode},
+    {"kf1", ext(kScanF1)},          {"kf2", ext(kScanF2)},          {"kf3", ext(kScanF3)},
+    {"kf4", ext(kScanF4)},          {"kf5", ext(kScanF5)},          {"kf6", ext(kScanF6)},
+    {"kf7", ext(kScanF7)},          {"kf8", ext(kScanF8)},          {"kf9", ext(kScanF9)},
+    {"kf10", ext(kScanF10)},        {"kf11", ext(kScanF11)},        {"kf12", ext(kScanF12)},
+    {"kf49", ext(kScanAltF1)},      {"khome", ext(kScanHome)},      {"kend", ext(kScanEnd)},
+    {"kpp", ext(kScanPgUp)},        {"knp", ext(kScanPgDn)},        {"kcuu1", ext(kScanUp)},
+    {"kcud1", ext(kScanDown)},      {"kcub1", ext(kScanLeft)},      {"kcuf1", ext(kScanRight)},
+    {"kich1", ext(kScanIns)},       {"kdch1", ext(kScanDel)},       {"kcbt", ext(kScanShiftTab)},
+    {"kLFT5", ext(kScanCtrlLeft)},  {"kRIT5", ext(kScanCtrlRight)}, {"kNXT5", ext(kScanCtrlPgDn)},
+    {"kPRV5", ext(kScanCtrlPgUp)},  {"kHOM5", ext(kScanCtrlHome)},  {"kEND5", ext(kScanCtrlEnd)},
+    {"kUP5", ext(kScanCtrlUp)},     {"kDN5", ext(kScanCtrlDown)},   {"kent", kEnterCode},
 };
 
 int altLetter(std::uint32_t c) {
@@ -192,25 +201,25 @@ int altLetter(std::uint32_t c) {
   if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
   if (c < 'a' || c > 'z') return -1;
   const char* p = static_cast<const char*>(std::memchr(kRows, static_cast<int>(c), sizeof kRows - 1));
-  return p ? 16 + static_cast<int>(p - kRows) : -1;
+  return p ? kScanAltQ + static_cast<int>(p - kRows) : -1;
 }
 
 // Alt with a character that is neither a letter nor a digit (enhanced PC keyboard).
 int altPunctuation(std::uint32_t c) {
   switch (c) {
-    case '-': return 130;
-    case '=': return 131;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case 8: case 127: return 14;
-    case 9: return 165;
-    case 10: case 13: return 28;
+    case '-': return kScanAltMinus;
+    case '=': return kScanAltEquals;
+    case ']': return kScanAltRightBracket;
+    case ';': return kScanAltSemicolon;
+    case '\'': return kScanAltQuote;
+    case '`': return kScanAltBackquote;
+    case '\\': return kScanAltBackslash;
+    case ',': return kScanAltComma;
+    case '.': return kScanAltPeriod;
+    case '/': return kScanAltSlash;
+    case kKeyBackspace: case kDelByte: return kScanAltBackspace;
+    case kKeyTab: return kScanAltTab;
+    case '\n': case kKeyEnter: return kScanAltEnter;
   }
   return -1;
 }
@@ -222,7 +231,7 @@ DecodedInput key(std::string s) {
   return d;
 }
 
-DecodedInput extended(int scan) { return key(std::string{'\0', static_cast<char>(scan)}); }
+DecodedInput extended(int scan) { return key(extendedKey(scan)); }
 
 DecodedInput of(DecodedInput::Kind kind) {
   DecodedInput d;
@@ -237,27 +246,27 @@ std::span<const KeyEntry> keySequences() { return kFixed; }
 std::span<const TerminfoKey> terminfoKeys() { return kTerminfoKeys; }
 
 int altScanCode(int scan) {
-  if (scan >= 59 && scan <= 68) return scan + 45;
+  if (scan >= kScanF1 && scan <= kScanF10) return scan - kScanF1 + kScanAltF1;
   switch (scan) {
-    case 133: return 139;
-    case 134: return 140;
-    case 71: return 151;
-    case 72: return 152;
-    case 73: return 153;
-    case 75: return 155;
-    case 77: return 157;
-    case 79: return 159;
-    case 80: return 160;
-    case 81: return 161;
-    case 82: return 162;
-    case 83: return 163;
+    case kScanF11: return kScanAltF11;
+    case kScanF12: return kScanAltF12;
+    case kScanHome: return kScanAltHome;
+    case kScanUp: return kScanAltUp;
+    case kScanPgUp: return kScanAltPgUp;
+    case kScanLeft: return kScanAltLeft;
+    case kScanRight: return kScanAltRight;
+    case kScanEnd: return kScanAltEnd;
+    case kScanDown: return kScanAltDown;
+    case kScanPgDn: return kScanAltPgDn;
+    case kScanIns: return kScanAltIns;
+    case kScanDel: return kScanAltDel;
   }
   return scan;
 }
 
 std::string wheelKey(const MouseReport& r) {
-  if (r.kind == MouseReport::Kind::WheelUp) return std::string{'\0', 72};
-  if (r.kind == MouseReport::Kind::WheelDown) return std::string{'\0', 80};
+  if (r.kind == MouseReport::Kind::WheelUp) return extendedKey(kScanUp);
+  if (r.kind == MouseReport::Kind::WheelDown) return extendedKey(kScanDown);
   return {};
 }
 
@@ -275,7 +284,7 @@ DecodedInput KeyDecoder::next(InputSource& source, int timeoutMs) {
   switch (item.kind) {
     case InputItem::Kind::None: return of(DecodedInput::Kind::Nothing);
     case InputItem::Kind::Char:
-      if (item.value == 27) return decodeEscape(source);
+      if (item.value == kKeyEsc) return decodeEscape(source);
       return decodeChar(item.value);
     case InputItem::Kind::Code: return decodeCode(static_cast<int>(item.value), source);
   }
@@ -283,8 +292,8 @@ DecodedInput KeyDecoder::next(InputSource& source, int timeoutMs) {
 }
 
 DecodedInput KeyDecoder::decodeChar(std::uint32_t c) {
-  if (c == 10 || c == 13) return key("\r");
-  if (c == 127) return key("\x08");
+  if (c == '\n' || c == kKeyEnter) return key(std::string(1, kKeyEnter));
+  if (c == kDelByte) return key(std::string(1, kKeyBackspace));
   if (c == 0) return of(DecodedInput::Kind::Dropped);  // NUL alone would read as an extended key
   if (c < 128) return key(std::string(1, static_cast<char>(c)));
   // Typed text finds the document's bytes; the graphic symbols of the control
@@ -350,14 +359,14 @@ DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
     case InputItem::Kind::Char: break;
   }
   std::uint32_t c = item.value;
-  if (c == 27) {
+  if (c == kKeyEsc) {
     pending_ = item;
     return key("\x1b");
   }
   if (c == '[' || c == 'O') return swallowSequence(static_cast<char>(c), source);
   int scan = altLetter(c);
-  if (scan < 0 && c >= '1' && c <= '9') scan = 120 + static_cast<int>(c - '1');
-  if (scan < 0 && c == '0') scan = 129;
+  if (scan < 0 && c >= '1' && c <= '9') scan = kScanAlt1 + static_cast<int>(c - '1');
+  if (scan < 0 && c == '0') scan = kScanAlt0;
   if (scan < 0) scan = altPunctuation(c);
   if (scan < 0) return of(DecodedInput::Kind::Dropped);
   return extended(scan);
@@ -369,7 +378,7 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
     InputItem item = read(source, kSequenceTimeoutMs);
     if (item.kind == InputItem::Kind::None) {
       // ESC O with nothing after it was Alt-O; a bare ESC [ is no key.
-      if (introducer == 'O' && params.empty()) return extended(24);
+      if (introducer == 'O' && params.empty()) return extended(kScanAltO);
       return of(DecodedInput::Kind::Dropped);
     }
     if (item.kind != InputItem::Kind::Char || item.value < 0x20 || item.value > 0x7E) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/mouse_report.h"
 
 namespace dolv {
@@ -28,8 +29,8 @@ inline constexpr int kExtendedKeyBase = 0x2000;  // + scan code: NUL and the sca
 inline constexpr int kPlainKeyBase = 0x2100;     // + character: a one-character key
 inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse report follows
 inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report bytes follow
-inline constexpr int kBackspaceCode = kPlainKeyBase + 8;
-inline constexpr int kEnterCode = kPlainKeyBase + 13;
+inline constexpr int kBackspaceCode = kPlainKeyBase + kKeyBackspace;
+inline constexpr int kEnterCode = kPlainKeyBase + kKeyEnter;
 
 // A sequence the terminal sends and its code.
 struct KeySequence {

@@ -9,8 +9,6 @@
 namespace dolv {
 namespace {
 
-std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
 // The key strings of `bytes`, in order; every non-key input is left out.
 std::vector<std::string> keysOf(std::string_view bytes) {
   std::vector<std::string> keys;
@@ -25,34 +23,34 @@ TEST(KeyDecoder, SequencesBecomeKeyStrings) {
     std::string bytes;
     std::vector<std::string> keys;
   } cases[] = {
-      {"F1 SS3", "\x1bOP", {ext(59)}},
-      {"F1 linux", "\x1b[[A", {ext(59)}},
-      {"F9", "\x1b[20~", {ext(67)}},
-      {"F10", "\x1b[21~", {ext(68)}},
-      {"Alt-F1 xterm", "\x1b[1;3P", {ext(104)}},
-      {"Alt-F1 rxvt", "\x1b\x1bOP", {ext(104)}},
-      {"Shift-F1", "\x1b[1;2P", {ext(84)}},
-      {"Ctrl-F1", "\x1b[1;5P", {ext(94)}},
-      {"Home tmux", "\x1b[1~", {ext(71)}},
-      {"Home xterm", "\x1bOH", {ext(71)}},
-      {"End tmux", "\x1b[4~", {ext(79)}},
-      {"Up normal and keypad", "\x1b[A\x1bOA", {ext(72), ext(72)}},
-      {"PgUp PgDn", "\x1b[5~\x1b[6~", {ext(73), ext(81)}},
-      {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", {ext(115), ext(116)}},
-      {"Ctrl-PgDn Ctrl-PgUp", "\x1b[6;5~\x1b[5;5~", {ext(118), ext(132)}},
-      {"rxvt Ctrl-PgUp", "\x1b[5^", {ext(132)}},
-      {"Shift-Tab", "\x1b[Z", {ext(15)}},
-      {"Shift-Left is Left", "\x1b[1;2D", {ext(75)}},
-      {"Alt-Left", "\x1b[1;3D", {ext(155)}},
-      {"Ins Del", "\x1b[2~\x1b[3~", {ext(82), ext(83)}},
+      {"F1 SS3", "\x1bOP", {extendedKey(kScanF1)}},
+      {"F1 linux", "\x1b[[A", {extendedKey(kScanF1)}},
+      {"F9", "\x1b[20~", {extendedKey(kScanF9)}},
+      {"F10", "\x1b[21~", {extendedKey(kScanF10)}},
+      {"Alt-F1 xterm", "\x1b[1;3P", {extendedKey(kScanAltF1)}},
+      {"Alt-F1 rxvt", "\x1b\x1bOP", {extendedKey(kScanAltF1)}},
+      {"Shift-F1", "\x1b[1;2P", {extendedKey(kScanShiftF1)}},
+      {"Ctrl-F1", "\x1b[1;5P", {extendedKey(kScanCtrlF1)}},
+      {"Home tmux", "\x1b[1~", {extendedKey(kScanHome)}},
+      {"Home xterm", "\x1bOH", {extendedKey(kScanHome)}},
+      {"End tmux", "\x1b[4~", {extendedKey(kScanEnd)}},
+      {"Up normal and keypad", "\x1b[A\x1bOA", {extendedKey(kScanUp), extendedKey(kScanUp)}},
+      {"PgUp PgDn", "\x1b[5~\x1b[6~", {extendedKey(kScanPgUp), extendedKey(kScanPgDn)}},
+      {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", {extendedKey(kScanCtrlLeft), extendedKey(kScanCtrlRight)}},
+      {"Ctrl-PgDn Ctrl-PgUp", "\x1b[6;5~\x1b[5;5~", {extendedKey(kScanCtrlPgDn), extendedKey(kScanCtrlPgUp)}},
+      {"rxvt Ctrl-PgUp", "\x1b[5^", {extendedKey(kScanCtrlPgUp)}},
+      {"Shift-Tab", "\x1b[Z", {extendedKey(kScanShiftTab)}},
+      {"Shift-Left is Left", "\x1b[1;2D", {extendedKey(kScanLeft)}},
+      {"Alt-Left", "\x1b[1;3D", {extendedKey(kScanAltLeft)}},
+      {"Ins Del", "\x1b[2~\x1b[3~", {extendedKey(kScanIns), extendedKey(kScanDel)}},
       {"keypad Enter", "\x1bOM", {"\r"}},
-      {"Alt letters", "\x1b" "e\x1bm\x1bq", {ext(18), ext(50), ext(16)}},
-      {"Alt-Shift-E", "\x1b" "E", {ext(18)}},
-      {"Alt digits", "\x1b" "1\x1b" "0", {ext(120), ext(129)}},
-      {"Alt-O alone", "\x1bO", {ext(24)}},
+      {"Alt letters", "\x1b" "e\x1bm\x1bq", {extendedKey(kScanAltE), extendedKey(kScanAltM), extendedKey(kScanAltQ)}},
+      {"Alt-Shift-E", "\x1b" "E", {extendedKey(kScanAltE)}},
+      {"Alt digits", "\x1b" "1\x1b" "0", {extendedKey(kScanAlt1), extendedKey(kScanAlt0)}},
+      {"Alt-O alone", "\x1bO", {extendedKey(kScanAltO)}},
       {"Esc alone", "\x1b", {"\x1b"}},
       {"Esc Esc", "\x1b\x1b", {"\x1b", "\x1b"}},
-      {"Esc then Alt-e", "\x1b\x1b" "e", {"\x1b", ext(18)}},
+      {"Esc then Alt-e", "\x1b\x1b" "e", {"\x1b", extendedKey(kScanAltE)}},
       {"unknown CSI swallowed", "\x1b[1;9Px", {"x"}},
       {"focus in swallowed", "\x1b[Ix", {"x"}},
       {"unknown SS3 swallowed", "\x1bO5zy", {"y"}},
@@ -115,17 +113,39 @@ TEST(KeyDecoder, EveryXtermModifierFormIsKnown) {
     std::string name;  // the final letter, or the number of a "~" form
     int plain, shift, alt, ctrl;
   };
-  const Forms letters[] = {{"A", 72, 72, 152, 141}, {"B", 80, 80, 160, 145}, {"C", 77, 77, 157, 116},
-                           {"D", 75, 75, 155, 115}, {"H", 71, 71, 151, 119}, {"F", 79, 79, 159, 117},
-                           {"P", 59, 84, 104, 94},  {"Q", 60, 85, 105, 95},  {"R", 61, 86, 106, 96},
-                           {"S", 62, 87, 107, 97}};
-  const Forms tildes[] = {{"1", 71, 71, 151, 119},  {"7", 71, 71, 151, 119},  {"2", 82, 82, 162, 146},
-                          {"3", 83, 83, 163, 147},  {"4", 79, 79, 159, 117},  {"8", 79, 79, 159, 117},
-                          {"5", 73, 73, 153, 132},  {"6", 81, 81, 161, 118},  {"11", 59, 84, 104, 94},
-                          {"12", 60, 85, 105, 95},  {"13", 61, 86, 106, 96},  {"14", 62, 87, 107, 97},
-                          {"15", 63, 88, 108, 98},  {"17", 64, 89, 109, 99},  {"18", 65, 90, 110, 100},
-                          {"19", 66, 91, 111, 101}, {"20", 67, 92, 112, 102}, {"21", 68, 93, 113, 103},
-                          {"23", 133, 135, 139, 137}, {"24", 134, 136, 140, 138}};
+  // A key whose Shift form is its plain one, and function key n.
+  auto key = [](const char* name, int plain, int alt, int ctrl) { return Forms{name, plain, plain, alt, ctrl}; };
+  auto f = [](const char* name, int n) { return Forms{name, scanF(n), scanShiftF(n), scanAltF(n), scanCtrlF(n)}; };
+  const Forms letters[] = {key("A", kScanUp, kScanAltUp, kScanCtrlUp),
+                           key("B", kScanDown, kScanAltDown, kScanCtrlDown),
+                           key("C", kScanRight, kScanAltRight, kScanCtrlRight),
+                           key("D", kScanLeft, kScanAltLeft, kScanCtrlLeft),
+                           key("H", kScanHome, kScanAltHome, kScanCtrlHome),
+                           key("F", kScanEnd, kScanAltEnd, kScanCtrlEnd),
+                           f("P", 1),
+                           f("Q", 2),
+                           f("R", 3),
+                           f("S", 4)};
+  const Forms tildes[] = {key("1", kScanHome, kScanAltHome, kScanCtrlHome),
+                          key("7", kScanHome, kScanAltHome, kScanCtrlHome),
+                          key("2", kScanIns, kScanAltIns, kScanCtrlIns),
+                          key("3", kScanDel, kScanAltDel, kScanCtrlDel),
+                          key("4", kScanEnd, kScanAltEnd, kScanCtrlEnd),
+                          key("8", kScanEnd, kScanAltEnd, kScanCtrlEnd),
+                          key("5", kScanPgUp, kScanAltPgUp, kScanCtrlPgUp),
+                          key("6", kScanPgDn, kScanAltPgDn, kScanCtrlPgDn),
+                          f("11", 1),
+                          f("12", 2),
+                          f("13", 3),
+                          f("14", 4),
+                          f("15", 5),
+                          f("17", 6),
+                          f("18", 7),
+                          f("19", 8),
+                          f("20", 9),
+                          f("21", 10),
+                          f("23", 11),
+                          f("24", 12)};
   auto expect = [](const std::string& bytes, int scan) {
     SCOPED_TRACE(bytes.substr(1));
     KeyTable::Match m = fixedKeyTable().match(bytes);
@@ -162,10 +182,10 @@ TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
 // The terminal's own strings join the fixed ones; where both give the same
 // bytes the fixed meaning holds, and a start of a longer sequence says so.
 TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
-  const KeyTable table({{"\x1b[25~", kExtendedKeyBase + 1},    // given twice: the last stays
-                        {"\x1b[11~", kExtendedKeyBase + 59},   // F1 of an old xterm, also fixed
-                        {"\x1b[A", kExtendedKeyBase + 80},     // a clash: the fixed Up stays
-                        {"\x1b[11;2~", kExtendedKeyBase + 84},
+  const KeyTable table({{"\x1b[25~", kExtendedKeyBase + 1},         // given twice: the last stays
+                        {"\x1b[11~", kExtendedKeyBase + kScanF1},   // F1 of an old xterm, also fixed
+                        {"\x1b[A", kExtendedKeyBase + kScanDown},   // a clash: the fixed Up stays
+                        {"\x1b[11;2~", kExtendedKeyBase + kScanShiftF1},
                         {"\x1b[200;12~", kExtendedKeyBase + 2},  // longer than every fixed one
                         {"\x1b~x", kExtendedKeyBase + 3},      // after every fixed one
                         {"\x1b!", kExtendedKeyBase + 4},       // before every fixed one
@@ -179,14 +199,14 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
     std::size_t length;
     bool longer;
   } cases[] = {
-      {"terminfo F1", "\x1b[11~", kExtendedKeyBase + 59, 5, false},
+      {"terminfo F1", "\x1b[11~", kExtendedKeyBase + kScanF1, 5, false},
       {"terminfo twice", "\x1b[25~", kExtendedKeyBase + 5, 5, false},
       {"terminfo longest", "\x1b[200;12~", kExtendedKeyBase + 2, 9, false},
       {"terminfo last", "\x1b~xy", kExtendedKeyBase + 3, 3, false},
       {"terminfo first", "\x1b!", kExtendedKeyBase + 4, 2, false},
       {"start of terminfo only", "\x1b[200", 0, 0, true},
-      {"fixed wins a clash", "\x1b[A", kExtendedKeyBase + 72, 3, false},
-      {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + 84, 7, false},
+      {"fixed wins a clash", "\x1b[A", kExtendedKeyBase + kScanUp, 3, false},
+      {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + kScanShiftF1, 7, false},
       {"start of a longer one", "\x1b[11", 0, 0, true},
       {"complete yet a prefix", "\x1b[<", kMouseSgrCode, 3, false},
       {"bare ESC", "\x1b", 0, 0, true},

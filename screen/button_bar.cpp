@@ -1,5 +1,6 @@
 #include "screen/button_bar.h"
 
+#include "platform/keys.h"
 #include "screen/mouse.h"
 
 namespace dolv {
@@ -23,8 +24,10 @@ int buttonKeyCode(int column) {
     int first, last, code;
   };
   static constexpr Button kButtons[] = {
-      {4, 12, -59},  {14, 18, 27},  {20, 26, -50}, {28, 34, -48}, {36, 42, -46}, {44, 49, -73}, {51, 56, -81},
-      {58, 63, 102}, {65, 69, -61}, {71, 71, -75}, {73, 73, -77}, {75, 75, -72}, {77, 77, -80},
+      {4, 12, -kScanF1},     {14, 18, kKeyEsc},     {20, 26, -kScanAltM},  {28, 34, -kScanAltB},
+      {36, 42, -kScanAltC},  {44, 49, -kScanPgUp},  {51, 56, -kScanPgDn},  {58, 63, 'f'},
+      {65, 69, -kScanF3},    {71, 71, -kScanLeft},  {73, 73, -kScanRight}, {75, 75, -kScanUp},
+      {77, 77, -kScanDown},
   };
   for (const Button& b : kButtons)
     if (column >= b.first && column <= b.last) return b.code;
@@ -44,7 +47,7 @@ int mouseKey(Console& console, double& lastEventTime) {
   }
   if (right > 0) {
     lastEventTime = now;
-    return 27;
+    return kKeyEsc;
   }
   if (left == 0) return 0;
   MouseCell cell = mouseCell(console);

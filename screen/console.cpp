@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/keys.h"
+
 namespace dolv {
 namespace {
 
@@ -260,12 +262,12 @@ std::string Console::readLine() {
     }
     if (key.size() != 1) continue;  // extended keys do not edit the entry
     unsigned char c = static_cast<unsigned char>(key[0]);
-    if (c == 13) break;
-    if (c == 27) {
+    if (c == kKeyEnter) break;
+    if (c == kKeyEsc) {
       line = "\x1b";
       break;
     }
-    if (c == 8) {
+    if (c == kKeyBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       if (wrapPending_) {

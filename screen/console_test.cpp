@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake_terminal.h"
+#include "platform/keys.h"
 
 namespace dolv {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ConsoleTest, ReadLineEditsAndEnds) {
 
   terminal.text("zz").key("\x1b");
   EXPECT_EQ(console.readLine(), "\x1b");
-  terminal.ext(72).text("\r");  // extended keys do not enter the line
+  terminal.ext(kScanUp).text("\r");  // extended keys do not enter the line
   EXPECT_EQ(console.readLine(), "");
 }
 
