@@ -14,7 +14,6 @@
 namespace dolv {
 namespace {
 
-
 struct CommandLoopTest : ::testing::Test, AppTestViewer {
   // Runs the loop over the scripted keys, ending with Esc.
   void run() {
@@ -55,10 +54,14 @@ TEST_F(CommandLoopTest, VerticalMovementAtTheLimits) {
     int scan;
     int top;
   } cases[] = {
-      {"End puts line 80 at the top", 1, kScanEnd, 80},   {"PgDn from 80 gives 100", 80, kScanPgDn, 100},
-      {"PgDn from 81 is refused", 81, kScanPgDn, 81},     {"PgUp from 15 gives 1", 15, kScanPgUp, 1},
-      {"Down stops at the last line", 100, kScanDown, 100}, {"Up stops at line 1", 1, kScanUp, 1},
-      {"Home", 57, kScanHome, 1},                          {"Down", 99, kScanDown, 100},
+      {"End puts line 80 at the top", 1, kScanEnd, 80},
+      {"PgDn from 80 gives 100", 80, kScanPgDn, 100},
+      {"PgDn from 81 is refused", 81, kScanPgDn, 81},
+      {"PgUp from 15 gives 1", 15, kScanPgUp, 1},
+      {"Down stops at the last line", 100, kScanDown, 100},
+      {"Up stops at line 1", 1, kScanUp, 1},
+      {"Home", 57, kScanHome, 1},
+      {"Down", 99, kScanDown, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 // draws.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "app/command_loop.h"
@@ -15,15 +16,22 @@
 namespace dolv {
 namespace {
 
-// Every bound key code, a few unbound ones, and the prompt keys.
-constexpr int kCodes[] = {-kScanShiftTab, -kScanAltE,    -kScanAltR,     -kScanAltU,     -kScanAltP,   -kScanAltD,
-                          -kScanAltG,    -kScanAltJ,    -kScanAltC,     -kScanAltB,     -kScanAltM,   -kScanF1,
-                          -kScanF3,      -kScanF9,      -kScanHome,     -kScanUp,       -kScanPgUp,   -kScanLeft,
-                          -kScanRight,   -kScanEnd,     -kScanDown,     -kScanPgDn,     -kScanAltF1,  -kScanCtrlLeft,
-                          -kScanCtrlRight, -kScanCtrlPgDn, -kScanCtrlPgUp, kKeyCtrlF,    kKeyCtrlP,    kKeyTab,
-                          '#',           '+',           '-',            'G',            'g',          '/',
-                          'F',           '\\',          'f',            -kScanF2,       'z',          1,
-                          200};
+// Every bound extended key and one unbound (F2), by scan code.
+constexpr int kScans[] = {kScanShiftTab,  kScanAltE,     kScanAltR,     kScanAltU, kScanAltP,  kScanAltD,
+                          kScanAltG,      kScanAltJ,     kScanAltC,     kScanAltB, kScanAltM,  kScanF1,
+                          kScanF3,        kScanF9,       kScanHome,     kScanUp,   kScanPgUp,  kScanLeft,
+                          kScanRight,     kScanEnd,      kScanDown,     kScanPgDn, kScanAltF1, kScanCtrlLeft,
+                          kScanCtrlRight, kScanCtrlPgDn, kScanCtrlPgUp, kScanF2};
+// Every bound character, the prompt keys and a few unbound ones.
+constexpr int kChars[] = {kKeyCtrlF, kKeyCtrlP, kKeyTab, '#', '+', '-', 'G', 'g', '/', 'F', '\\', 'f', 'z', 1, 200};
+// Their key codes: minus the scan code of an extended key, a character's code.
+constexpr auto kCodes = [] {
+  std::array<int, std::size(kScans) + std::size(kChars)> codes{};
+  std::size_t n = 0;
+  for (int scan : kScans) codes[n++] = -scan;
+  for (int c : kChars) codes[n++] = c;
+  return codes;
+}();
 
 struct RandomKeys : AppTestViewer {
   std::mt19937 random{12345};
@@ -40,16 +48,26 @@ struct RandomKeys : AppTestViewer {
   // What a key's dialog or prompt reads, scripted ahead of it.
   void answer(int code) {
     switch (code) {
-      case '#': case '+': case '-': case 'G': case 'g': case '/': case 'F': case '\\': case 'f':
+      case '#':
+      case '+':
+      case '-':
+      case 'G':
+      case 'g':
+      case '/':
+      case 'F':
+      case '\\':
+      case 'f':
         terminal.text(randomEntry() + (pick(5) == 0 ? "\x1b" : "\r"));
         break;
-      case -kScanF1: case -kScanAltF1:
+      case -kScanF1:
+      case -kScanAltF1:
         terminal.key("k");
         break;
       case -kScanAltP:
         terminal.key(pick(2) ? "s" : "\x1b");
         break;
-      case -kScanAltD: case -kScanAltC:
+      case -kScanAltD:
+      case -kScanAltC:
         terminal.text(pick(2) ? "f" : "\x1b").text("out.txt\r").text("o");
         break;
       default:

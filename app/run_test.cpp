@@ -6,6 +6,7 @@
 #include "document/test_image.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_terminal.h"
+#include "platform/keys.h"
 #include "screen/testing_document.h"
 
 namespace dolv {
@@ -145,7 +146,7 @@ TEST_F(RunTest, NamesFromOutsideReachStandardErrorVisibly) {
 TEST_F(RunTest, TextFromOptionsIsShownAsGlyphs) {
   // A title set from a CR LF script, with a tab, a form feed and a bell.
   system.environment["DOLV"] = "\"/TITLE=notes\t\f\a\r\"";
-  terminal.ext(80);
+  terminal.ext(kScanDown);
   EXPECT_THROW(run(), std::runtime_error);  // the script ends while the viewer waits for a key
   EXPECT_EQ(terminal.rowText(25).substr(0, 11), "==notes\t\f\a\r");
   EXPECT_EQ(terminal.rowText(1).substr(0, 20), "== Press F1 for Help");

@@ -65,16 +65,16 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
   std::string t(spec);
   std::string x = foldCase(defaultExtension);
   std::string& full = result.fullSpec;
-  std::int16_t& status = result.specStatus;
-  if (s.empty()) status = -1;
+  SpecStatus& status = result.specStatus;
+  if (s.empty()) status = SpecStatus::Invalid;
 
   x = !x.empty() && x[0] == '.' ? x.substr(1, 3) : x.substr(0, 3);
 
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (isInvalid(static_cast<unsigned char>(s[i]))) status = -1;
+    if (isInvalid(static_cast<unsigned char>(s[i]))) status = SpecStatus::Invalid;
     if (s[i] == '/') s[i] = t[i] = '\\';
   }
-  if (status == -1) return result;
+  if (status == SpecStatus::Invalid) return result;
 
   std::string drive;
   std::size_t colon = position(s, ':');
@@ -86,20 +86,20 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
     t.erase(0, 2);
     // Selecting a drive that does not exist leaves the current one: that is
     // how a missing drive shows, and the current drive is the same after.
-    if (drive != currentDrive(fs) && !driveExists(drive[0])) status = 1;
+    if (drive != currentDrive(fs) && !driveExists(drive[0])) status = SpecStatus::NoSuchDrive;
   } else {
-    status = -1;
+    status = SpecStatus::Invalid;
   }
-  if (position(s, ':') != 0) status = -1;
+  if (position(s, ':') != 0) status = SpecStatus::Invalid;
   full = drive + ":\\";
-  if (status == -1) return result;
+  if (status == SpecStatus::Invalid) return result;
 
   // The host directory's components, in step with those of `full`.
   std::vector<std::string> directories;
   if (!s.empty() && s[0] == '\\') {
     s.erase(0, 1);
     t.erase(0, 1);
-  } else if (status == 0) {
+  } else if (status == SpecStatus::Valid) {
     std::string current = workingDirectory(fs);
     directories = componentsOf(current);
     std::replace(current.begin(), current.end(), '/', '\\');
@@ -114,7 +114,7 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
     }
     p = position(s, '\\');
     if (p == 1) {
-      status = -1;
+      status = SpecStatus::Invalid;
     } else if (p > 0) {
       std::string component = s.substr(0, p - 1);
       std::string typed = t.substr(0, p - 1);
@@ -126,18 +126,18 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
           while (!full.empty() && full.back() != '\\') full.pop_back();
           if (!directories.empty()) directories.pop_back();
         } else {
-          status = -1;
+          status = SpecStatus::Invalid;
         }
       } else if (component != ".") {
         full += shortForm(component) + "\\";
         directories.push_back(std::move(typed));
       }
     }
-  } while (p > 0 && status == 0);
-  if (status == -1) return result;
+  } while (p > 0 && status == SpecStatus::Valid);
+  if (status == SpecStatus::Invalid) return result;
 
   // The directory is looked for on drive C only; another drive has none.
-  const bool onDriveC = status == 0;
+  const bool onDriveC = status == SpecStatus::Valid;
   HostDirectory directory;
   if (onDriveC) directory = resolveDirectory(fs, directories);
   const std::string& typedName = t;
@@ -148,7 +148,7 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
   if (std::size_t dot = position(s, '.'); dot != 0) {
     std::string name = s.substr(0, std::min<std::size_t>(dot - 1, 8));
     std::string extension = s.substr(dot, 3);
-    if (extension.find('.') != std::string::npos) status = -1;
+    if (extension.find('.') != std::string::npos) status = SpecStatus::Invalid;
     s = name + "." + extension;
   } else {
     s = s.substr(0, 8);
@@ -156,13 +156,13 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
 
   auto directoryMissing = [&] { return full.size() > 3 && !directory.found; };
   if (s.empty()) {
-    if (directoryMissing()) status = 2;
+    if (directoryMissing()) status = SpecStatus::NoSuchDirectory;
     full += "*.*";
     hostOf({});
     return result;
   }
   const std::string extension = s.find('.') == std::string::npos ? "." + x : "";
-  if (status != 0) {
+  if (status != SpecStatus::Valid) {
     full += s + extension;
     hostOf(typedName);
     return result;
@@ -174,7 +174,7 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
     hostOf(*entry);
     return result;
   }
-  if (directoryMissing()) status = 2;
+  if (directoryMissing()) status = SpecStatus::NoSuchDirectory;
   full += s + extension;
   hostOf(entry ? *entry : typedName);
   return result;

@@ -16,9 +16,12 @@ namespace dolv {
 
 class FileSystem;
 
+// What EXTFSPEC says of a name, in the numbers the checker has always used.
+enum class SpecStatus { Valid = 0, Invalid = -1, NoSuchDrive = 1, NoSuchDirectory = 2 };
+
 struct FileSpec {
   std::string fullSpec;
-  std::int16_t specStatus = 0;  // 0 valid; -1 invalid; 1 no such drive; 2 no such directory
+  SpecStatus specStatus = SpecStatus::Valid;
   // The host path the name stands for: its directories as resolved (the
   // rest as typed where one is missing), then the existing entry of the
   // final name or that name as typed (letter case kept, not cut to 8.3); for

@@ -26,35 +26,36 @@ struct DocsDisk {
 };
 
 TEST(EXTFSPEC, CompletesAndChecksFileSpecs) {
+  using enum SpecStatus;
   DocsDisk disk;
   const struct {
     const char* spec;
     const char* fullSpec;
-    int status;
+    SpecStatus status;
   } cases[] = {
-      {"readme", "C:\\DOCS\\README.", 0},
-      {"verylongname.text", "C:\\DOCS\\VERYLONG.TEX", 0},
-      {"old", "C:\\DOCS\\OLD\\*.*", 0},
-      {".", "C:\\DOCS\\*.*", 0},
-      {"\\", "C:\\*.*", 0},
-      {"c:", "C:\\DOCS\\*.*", 0},
-      {"a/b/../new.txt", "C:\\DOCS\\A\\NEW.TXT", 2},
-      {"x\\", "C:\\DOCS\\X\\*.*", 2},
-      {"d:x", "D:\\X.", 1},
-      {"d:x\\", "D:\\X\\*.*", 2},
-      {"a+b", "", -1},
-      {"c:\\..", "C:\\", -1},
-      {"c::x", "C:\\", -1},
-      {"a\\\\b", "C:\\DOCS\\A\\", -1},
-      {"a.b.c", "C:\\DOCS\\A.B.C", -1},
-      {"a.bcd.e", "C:\\DOCS\\A.BCD", 0},
-      {"", "", -1},
+      {"readme", "C:\\DOCS\\README.", Valid},
+      {"verylongname.text", "C:\\DOCS\\VERYLONG.TEX", Valid},
+      {"old", "C:\\DOCS\\OLD\\*.*", Valid},
+      {".", "C:\\DOCS\\*.*", Valid},
+      {"\\", "C:\\*.*", Valid},
+      {"c:", "C:\\DOCS\\*.*", Valid},
+      {"a/b/../new.txt", "C:\\DOCS\\A\\NEW.TXT", NoSuchDirectory},
+      {"x\\", "C:\\DOCS\\X\\*.*", NoSuchDirectory},
+      {"d:x", "D:\\X.", NoSuchDrive},
+      {"d:x\\", "D:\\X\\*.*", NoSuchDirectory},
+      {"a+b", "", Invalid},
+      {"c:\\..", "C:\\", Invalid},
+      {"c::x", "C:\\", Invalid},
+      {"a\\\\b", "C:\\DOCS\\A\\", Invalid},
+      {"a.b.c", "C:\\DOCS\\A.B.C", Invalid},
+      {"a.bcd.e", "C:\\DOCS\\A.BCD", Valid},
+      {"", "", Invalid},
       // Beyond the table: the parent of the current directory, a colon out
       // of place, a final name of only a dot in a missing directory.
-      {"..\\docs\\old\\", "C:\\DOCS\\OLD\\*.*", 0},
-      {"ab:c", ":\\", -1},  // no drive taken: the colon and backslash alone
-      {"old\\..\\..\\..", "C:\\", -1},
-      {"x\\.", "C:\\DOCS\\X\\*.*", 2},
+      {"..\\docs\\old\\", "C:\\DOCS\\OLD\\*.*", Valid},
+      {"ab:c", ":\\", Invalid},  // no drive taken: the colon and backslash alone
+      {"old\\..\\..\\..", "C:\\", Invalid},
+      {"x\\.", "C:\\DOCS\\X\\*.*", NoSuchDirectory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("spec \"") + c.spec + "\"");
@@ -97,34 +98,34 @@ TEST(FileSystemQueries, MapDriveCOntoTheHostRoot) {
 // table holds on the fake and on the real disk.
 struct HostCase {
   const char* typed;
-  int status;
+  SpecStatus status;
   const char* host;  // under the tree's root; "" for none
 };
 
 const HostCase kHostCases[] = {
-    {"NewLongName.txt", 0, "/NewLongName.txt"},
-    {"report.TXT", 0, "/Report.txt"},
-    {"verylongname.text", 0, "/verylongname.text"},
-    {"verylongname2.text", 0, "/verylongname2.text"},  // a new long name never lands on an old one
-    {"documents/a.txt", 0, "/Documents/a.txt"},
-    {"document/a.txt", 2, "/document/a.txt"},  // an 8.3 form stands for no longer name
-    {"c1/longdirectoryA/out.txt", 0, "/c1/longdirectoryA/out.txt"},
-    {"c1/longdirectoryB/out.txt", 2, "/c1/longdirectoryB/out.txt"},  // not longdirectoryA
-    {"c1/longdirectoryC/x.txt", 0, "/c1/longdirectoryC/x.txt"},      // beside longdirectoryA
-    {"sub/out.txt", 0, "/sub/out.txt"},                              // not Sub/out.txt
-    {"Sub/out.txt", 0, "/Sub/out.txt"},
-    {"SUB/out.txt", 2, "/SUB/out.txt"},  // Sub and sub: which one is not said
-    {"sub/OUT.TXT", 0, "/sub/OUT.TXT"},
-    {"Sub/OUT.TXT", 0, "/Sub/out.txt"},
-    {"old", 0, "/OLD"},
-    {"..\\tree\\OLD\\", 0, "/OLD"},
-    {"old/../Report.txt", 0, "/Report.txt"},
-    {"x/../Report.txt", 0, "/Report.txt"},  // ".." is taken from the name, as DOS does
-    {"report.txt/x", 2, "/report.txt/x"},   // a file is no directory
-    {"out?.txt", 0, "/out?.txt"},
-    {"d:x", 1, ""},
-    {"a+b", -1, ""},
-    {"a.b.c", -1, "/a.b.c"},
+    {"NewLongName.txt", SpecStatus::Valid, "/NewLongName.txt"},
+    {"report.TXT", SpecStatus::Valid, "/Report.txt"},
+    {"verylongname.text", SpecStatus::Valid, "/verylongname.text"},
+    {"verylongname2.text", SpecStatus::Valid, "/verylongname2.text"},  // a new long name never lands on an old one
+    {"documents/a.txt", SpecStatus::Valid, "/Documents/a.txt"},
+    {"document/a.txt", SpecStatus::NoSuchDirectory, "/document/a.txt"},  // an 8.3 form stands for no longer name
+    {"c1/longdirectoryA/out.txt", SpecStatus::Valid, "/c1/longdirectoryA/out.txt"},
+    {"c1/longdirectoryB/out.txt", SpecStatus::NoSuchDirectory, "/c1/longdirectoryB/out.txt"},  // not longdirectoryA
+    {"c1/longdirectoryC/x.txt", SpecStatus::Valid, "/c1/longdirectoryC/x.txt"},                // beside longdirectoryA
+    {"sub/out.txt", SpecStatus::Valid, "/sub/out.txt"},                                        // not Sub/out.txt
+    {"Sub/out.txt", SpecStatus::Valid, "/Sub/out.txt"},
+    {"SUB/out.txt", SpecStatus::NoSuchDirectory, "/SUB/out.txt"},  // Sub and sub: which one is not said
+    {"sub/OUT.TXT", SpecStatus::Valid, "/sub/OUT.TXT"},
+    {"Sub/OUT.TXT", SpecStatus::Valid, "/Sub/out.txt"},
+    {"old", SpecStatus::Valid, "/OLD"},
+    {"..\\tree\\OLD\\", SpecStatus::Valid, "/OLD"},
+    {"old/../Report.txt", SpecStatus::Valid, "/Report.txt"},
+    {"x/../Report.txt", SpecStatus::Valid, "/Report.txt"},           // ".." is taken from the name, as DOS does
+    {"report.txt/x", SpecStatus::NoSuchDirectory, "/report.txt/x"},  // a file is no directory
+    {"out?.txt", SpecStatus::Valid, "/out?.txt"},
+    {"d:x", SpecStatus::NoSuchDrive, ""},
+    {"a+b", SpecStatus::Invalid, ""},
+    {"a.b.c", SpecStatus::Invalid, "/a.b.c"},
 };
 
 void makeHostTree(const std::function<void(const std::string&)>& file,
@@ -184,7 +185,7 @@ TEST_F(RealDisk, HostPathIsTheNameAsTyped) {
   // A link to a directory is one; a file in its place is not.
   std::filesystem::create_directory_symlink("OLD", root_ / "Linked");
   EXPECT_EQ(EXTFSPEC(fs_, "linked/new.txt", "").hostPath, cwd + "/Linked/new.txt");
-  EXPECT_EQ(EXTFSPEC(fs_, "linked/new.txt", "").specStatus, 0);
+  EXPECT_EQ(EXTFSPEC(fs_, "linked/new.txt", "").specStatus, SpecStatus::Valid);
 }
 
 }  // namespace

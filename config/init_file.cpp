@@ -189,7 +189,7 @@ CombinedOptions buildCombinedOptionString(ConfigContext& context) {
     std::string host;
     if (namesDirectoryOrDrive(name)) {
       FileSpec spec = EXTFSPEC(fs, name, "");
-      if (spec.specStatus == 0 && fs.fileExists(spec.hostPath)) {
+      if (spec.specStatus == SpecStatus::Valid && fs.fileExists(spec.hostPath)) {
         host = spec.hostPath;
       } else {
         notFound(spec.hostPath.empty() ? name : spec.hostPath);

@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view extension = lines.size() > 1 ? lines[1] : std::string_view();
 
   dolv::FileSpec result = dolv::EXTFSPEC(fs, spec, extension);
-  if (result.specStatus < -1 || result.specStatus > 2) std::abort();
-  if (result.specStatus == 0) {
+  const int status = static_cast<int>(result.specStatus);
+  if (status < -1 || status > 2) std::abort();
+  if (result.specStatus == dolv::SpecStatus::Valid) {
     const std::string& full = result.fullSpec;
     if (full.size() < 3 || full[1] != ':' || full[2] != '\\') std::abort();
     // The working directory keeps its host letter case, so only the

@@ -108,7 +108,8 @@ Result<Destination> openDevice(Viewer& viewer, std::string_view name) {
 // device: checked and resolved as a typed file name is.
 Result<std::string> portPath(Viewer& viewer, std::string_view port) {
   FileSpec spec = EXTFSPEC(viewer.fs, port, "");
-  if (spec.specStatus != 0) return fail(cannotWrite(spec.hostPath.empty() ? port : spec.hostPath, "invalid file name"));
+  if (spec.specStatus != SpecStatus::Valid)
+    return fail(cannotWrite(spec.hostPath.empty() ? port : spec.hostPath, "invalid file name"));
   return spec.hostPath;
 }
 
@@ -180,7 +181,7 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
         if (key == "\x1b") return;
       }
     }
-    if (spec.specStatus != 0) {
+    if (spec.specStatus != SpecStatus::Valid) {
       console.moveCursor(4, 1);
       console.beep();
       console.clearToEndOfRow();

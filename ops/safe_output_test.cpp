@@ -88,7 +88,8 @@ struct DiskViewer {
   // host path of the check.
   void copyTo(const std::string& name, char mode) {
     FileSpec spec = EXTFSPEC(fs, name, "");
-    if (spec.specStatus != 0) ADD_FAILURE() << name << " has status " << spec.specStatus;
+    if (spec.specStatus != SpecStatus::Valid)
+      ADD_FAILURE() << name << " has status " << static_cast<int>(spec.specStatus);
     writeLines(viewer, 1, viewer.document.lineCount, spec.hostPath, mode);
   }
 };
@@ -524,7 +525,7 @@ TEST_F(NoShell, HostileNamesRunNothing) {
       // As a file name typed for a copy.
       DiskViewer v({"one", "two"});
       FileSpec spec = EXTFSPEC(v.fs, name, "");
-      if (spec.specStatus == 0) writeLines(v.viewer, 1, 2, spec.hostPath, 'O');
+      if (spec.specStatus == SpecStatus::Valid) writeLines(v.viewer, 1, 2, spec.hostPath, 'O');
     }
     EXPECT_FALSE(pwnedUnder(dir_));
     EXPECT_FALSE(pwnedUnder(dir_ + "/BIN"));

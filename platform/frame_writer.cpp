@@ -160,7 +160,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   columns_ = std::max(1, f.columns);
   screen_.assign(static_cast<std::size_t>(lines_) * kScreenColumns, Shown{' ', kDefaultColours});
   row_ = column_ = -1;
-  cursorState_ = -1;
+  cursorState_ = CursorState::Unknown;
   attribute_ = kUnknown;
   heldKnown_.fill(false);
   regionTop_ = regionBottom_ = -1;
@@ -515,11 +515,11 @@ void FrameWriter::placeCursor(const Frame& f, std::string& out) {
   const int width = std::min(columns_, kScreenColumns);
   if (f.cursorLine >= 0 && f.cursorLine < lines_ && f.cursorColumn >= 0 && f.cursorColumn < width) {
     moveTo(f.cursorLine, f.cursorColumn, out);
-    if (cursorState_ != 1) out += s_.cursorShown;
-    cursorState_ = 1;
+    if (cursorState_ != CursorState::Shown) out += s_.cursorShown;
+    cursorState_ = CursorState::Shown;
   } else {
-    if (cursorState_ != 0) out += s_.cursorHidden;
-    cursorState_ = 0;
+    if (cursorState_ != CursorState::Hidden) out += s_.cursorHidden;
+    cursorState_ = CursorState::Hidden;
   }
 }
 

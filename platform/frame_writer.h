@@ -126,7 +126,8 @@ class FrameWriter {
   int row_ = -1, column_ = -1;  // the cursor; -1: not known
   std::uint16_t attribute_ = kUnknown;
   int regionTop_ = -1, regionBottom_ = -1;  // -1: not known
-  int cursorState_ = -1;  // 0 hidden, 1 shown, -1 not known
+  enum class CursorState { Unknown, Hidden, Shown };
+  CursorState cursorState_ = CursorState::Unknown;
   // Row hashes (rowHash) of the frame being written and of the text rows the
   // terminal holds, so a scroll is found without hashing the held rows again.
   std::array<std::uint64_t, kMaxScreenRows> wanted_{}, held_{};

@@ -19,10 +19,10 @@ struct KeyForms {
 constexpr KeyForms kUp{kScanUp, kScanUp, kScanAltUp, kScanCtrlUp},
     kDown{kScanDown, kScanDown, kScanAltDown, kScanCtrlDown},
     kRight{kScanRight, kScanRight, kScanAltRight, kScanCtrlRight},
-    kLeft{kScanLeft, kScanLeft, kScanAltLeft, kScanCtrlLeft},
-    kHome{kScanHome, kScanHome, kScanAltHome, kScanCtrlHome}, kEnd{kScanEnd, kScanEnd, kScanAltEnd, kScanCtrlEnd},
-    kIns{kScanIns, kScanIns, kScanAltIns, kScanCtrlIns}, kDel{kScanDel, kScanDel, kScanAltDel, kScanCtrlDel},
-    kPgUp{kScanPgUp, kScanPgUp, kScanAltPgUp, kScanCtrlPgUp}, kPgDn{kScanPgDn, kScanPgDn, kScanAltPgDn, kScanCtrlPgDn};
+    kLeft{kScanLeft, kScanLeft, kScanAltLeft, kScanCtrlLeft}, kHome{kScanHome, kScanHome, kScanAltHome, kScanCtrlHome},
+    kEnd{kScanEnd, kScanEnd, kScanAltEnd, kScanCtrlEnd}, kIns{kScanIns, kScanIns, kScanAltIns, kScanCtrlIns},
+    kDel{kScanDel, kScanDel, kScanAltDel, kScanCtrlDel}, kPgUp{kScanPgUp, kScanPgUp, kScanAltPgUp, kScanCtrlPgUp},
+    kPgDn{kScanPgDn, kScanPgDn, kScanAltPgDn, kScanCtrlPgDn};
 
 constexpr KeyForms functionKey(int n) {  // F1..F12
   return {scanF(n), scanShiftF(n), scanAltF(n), scanCtrlF(n)};
@@ -118,7 +118,8 @@ constexpr void spellSequences(Add add) {
     add(esc() << '[' << n << '~', ext(k->plain));
     for (int m : kModifiers) add(esc() << '[' << n << ';' << m << '~', ext(modified(*k, m)));
   }
-  for (int i = 0; i < 5; ++i) add(esc() << "[[" << static_cast<char>('A' + i), ext(scanF(1 + i)));  // linux console F1-F5
+  for (int i = 0; i < 5; ++i)
+    add(esc() << "[[" << static_cast<char>('A' + i), ext(scanF(1 + i)));  // linux console F1-F5
   add(esc() << "[Z", ext(kScanShiftTab));
   // rxvt's Ctrl and Shift forms.
   add(esc() << "Oa", ext(kUp.ctrl));
@@ -183,17 +184,17 @@ constexpr bool wellFormed(std::span<const KeyEntry> t) {
 static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once");
 
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kf1", ext(kScanF1)},          {"kf2", ext(kScanF2)},          {"kf3", ext(kScanF3)},
-    {"kf4", ext(kScanF4)},          {"kf5", ext(kScanF5)},          {"kf6", ext(kScanF6)},
-    {"kf7", ext(kScanF7)},          {"kf8", ext(kScanF8)},          {"kf9", ext(kScanF9)},
-    {"kf10", ext(kScanF10)},        {"kf11", ext(kScanF11)},        {"kf12", ext(kScanF12)},
-    {"kf49", ext(kScanAltF1)},      {"khome", ext(kScanHome)},      {"kend", ext(kScanEnd)},
-    {"kpp", ext(kScanPgUp)},        {"knp", ext(kScanPgDn)},        {"kcuu1", ext(kScanUp)},
-    {"kcud1", ext(kScanDown)},      {"kcub1", ext(kScanLeft)},      {"kcuf1", ext(kScanRight)},
-    {"kich1", ext(kScanIns)},       {"kdch1", ext(kScanDel)},       {"kcbt", ext(kScanShiftTab)},
-    {"kLFT5", ext(kScanCtrlLeft)},  {"kRIT5", ext(kScanCtrlRight)}, {"kNXT5", ext(kScanCtrlPgDn)},
-    {"kPRV5", ext(kScanCtrlPgUp)},  {"kHOM5", ext(kScanCtrlHome)},  {"kEND5", ext(kScanCtrlEnd)},
-    {"kUP5", ext(kScanCtrlUp)},     {"kDN5", ext(kScanCtrlDown)},   {"kent", kEnterCode},
+    {"kf1", ext(kScanF1)},         {"kf2", ext(kScanF2)},          {"kf3", ext(kScanF3)},
+    {"kf4", ext(kScanF4)},         {"kf5", ext(kScanF5)},          {"kf6", ext(kScanF6)},
+    {"kf7", ext(kScanF7)},         {"kf8", ext(kScanF8)},          {"kf9", ext(kScanF9)},
+    {"kf10", ext(kScanF10)},       {"kf11", ext(kScanF11)},        {"kf12", ext(kScanF12)},
+    {"kf49", ext(kScanAltF1)},     {"khome", ext(kScanHome)},      {"kend", ext(kScanEnd)},
+    {"kpp", ext(kScanPgUp)},       {"knp", ext(kScanPgDn)},        {"kcuu1", ext(kScanUp)},
+    {"kcud1", ext(kScanDown)},     {"kcub1", ext(kScanLeft)},      {"kcuf1", ext(kScanRight)},
+    {"kich1", ext(kScanIns)},      {"kdch1", ext(kScanDel)},       {"kcbt", ext(kScanShiftTab)},
+    {"kLFT5", ext(kScanCtrlLeft)}, {"kRIT5", ext(kScanCtrlRight)}, {"kNXT5", ext(kScanCtrlPgDn)},
+    {"kPRV5", ext(kScanCtrlPgUp)}, {"kHOM5", ext(kScanCtrlHome)},  {"kEND5", ext(kScanCtrlEnd)},
+    {"kUP5", ext(kScanCtrlUp)},    {"kDN5", ext(kScanCtrlDown)},   {"kent", kEnterCode},
 };
 
 int altLetter(std::uint32_t c) {
@@ -207,19 +208,34 @@ int altLetter(std::uint32_t c) {
 // Alt with a character that is neither a letter nor a digit (enhanced PC keyboard).
 int altPunctuation(std::uint32_t c) {
   switch (c) {
-    case '-': return kScanAltMinus;
-    case '=': return kScanAltEquals;
-    case ']': return kScanAltRightBracket;
-    case ';': return kScanAltSemicolon;
-    case '\'': return kScanAltQuote;
-    case '`': return kScanAltBackquote;
-    case '\\': return kScanAltBackslash;
-    case ',': return kScanAltComma;
-    case '.': return kScanAltPeriod;
-    case '/': return kScanAltSlash;
-    case kKeyBackspace: case kDelByte: return kScanAltBackspace;
-    case kKeyTab: return kScanAltTab;
-    case '\n': case kKeyEnter: return kScanAltEnter;
+    case '-':
+      return kScanAltMinus;
+    case '=':
+      return kScanAltEquals;
+    case ']':
+      return kScanAltRightBracket;
+    case ';':
+      return kScanAltSemicolon;
+    case '\'':
+      return kScanAltQuote;
+    case '`':
+      return kScanAltBackquote;
+    case '\\':
+      return kScanAltBackslash;
+    case ',':
+      return kScanAltComma;
+    case '.':
+      return kScanAltPeriod;
+    case '/':
+      return kScanAltSlash;
+    case kKeyBackspace:
+    case kDelByte:
+      return kScanAltBackspace;
+    case kKeyTab:
+      return kScanAltTab;
+    case '\n':
+    case kKeyEnter:
+      return kScanAltEnter;
   }
   return -1;
 }
@@ -248,18 +264,30 @@ std::span<const TerminfoKey> terminfoKeys() { return kTerminfoKeys; }
 int altScanCode(int scan) {
   if (scan >= kScanF1 && scan <= kScanF10) return scan - kScanF1 + kScanAltF1;
   switch (scan) {
-    case kScanF11: return kScanAltF11;
-    case kScanF12: return kScanAltF12;
-    case kScanHome: return kScanAltHome;
-    case kScanUp: return kScanAltUp;
-    case kScanPgUp: return kScanAltPgUp;
-    case kScanLeft: return kScanAltLeft;
-    case kScanRight: return kScanAltRight;
-    case kScanEnd: return kScanAltEnd;
-    case kScanDown: return kScanAltDown;
-    case kScanPgDn: return kScanAltPgDn;
-    case kScanIns: return kScanAltIns;
-    case kScanDel: return kScanAltDel;
+    case kScanF11:
+      return kScanAltF11;
+    case kScanF12:
+      return kScanAltF12;
+    case kScanHome:
+      return kScanAltHome;
+    case kScanUp:
+      return kScanAltUp;
+    case kScanPgUp:
+      return kScanAltPgUp;
+    case kScanLeft:
+      return kScanAltLeft;
+    case kScanRight:
+      return kScanAltRight;
+    case kScanEnd:
+      return kScanAltEnd;
+    case kScanDown:
+      return kScanAltDown;
+    case kScanPgDn:
+      return kScanAltPgDn;
+    case kScanIns:
+      return kScanAltIns;
+    case kScanDel:
+      return kScanAltDel;
   }
   return scan;
 }

@@ -44,13 +44,26 @@ TEST(KeyDecoder, SequencesBecomeKeyStrings) {
       {"Alt-Left", "\x1b[1;3D", {extendedKey(kScanAltLeft)}},
       {"Ins Del", "\x1b[2~\x1b[3~", {extendedKey(kScanIns), extendedKey(kScanDel)}},
       {"keypad Enter", "\x1bOM", {"\r"}},
-      {"Alt letters", "\x1b" "e\x1bm\x1bq", {extendedKey(kScanAltE), extendedKey(kScanAltM), extendedKey(kScanAltQ)}},
-      {"Alt-Shift-E", "\x1b" "E", {extendedKey(kScanAltE)}},
-      {"Alt digits", "\x1b" "1\x1b" "0", {extendedKey(kScanAlt1), extendedKey(kScanAlt0)}},
+      {"Alt letters",
+       "\x1b"
+       "e\x1bm\x1bq",
+       {extendedKey(kScanAltE), extendedKey(kScanAltM), extendedKey(kScanAltQ)}},
+      {"Alt-Shift-E",
+       "\x1b"
+       "E",
+       {extendedKey(kScanAltE)}},
+      {"Alt digits",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {extendedKey(kScanAlt1), extendedKey(kScanAlt0)}},
       {"Alt-O alone", "\x1bO", {extendedKey(kScanAltO)}},
       {"Esc alone", "\x1b", {"\x1b"}},
       {"Esc Esc", "\x1b\x1b", {"\x1b", "\x1b"}},
-      {"Esc then Alt-e", "\x1b\x1b" "e", {"\x1b", extendedKey(kScanAltE)}},
+      {"Esc then Alt-e",
+       "\x1b\x1b"
+       "e",
+       {"\x1b", extendedKey(kScanAltE)}},
       {"unknown CSI swallowed", "\x1b[1;9Px", {"x"}},
       {"focus in swallowed", "\x1b[Ix", {"x"}},
       {"unknown SS3 swallowed", "\x1bO5zy", {"y"}},
@@ -63,7 +76,10 @@ TEST(KeyDecoder, SequencesBecomeKeyStrings) {
       {"UTF-8 box corner", "\xe2\x95\xa4", {"\xd1"}},
       {"no code page form", "\xe2\x82\xac", {}},
       {"control glyph typed", "\xe2\x99\xaa", {}},
-      {"invalid UTF-8", "\xff" "a", {"a"}},
+      {"invalid UTF-8",
+       "\xff"
+       "a",
+       {"a"}},
       {"NUL", std::string("\0a", 2), {"a"}},
   };
   for (const auto& c : cases) {
@@ -182,16 +198,16 @@ TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
 // The terminal's own strings join the fixed ones; where both give the same
 // bytes the fixed meaning holds, and a start of a longer sequence says so.
 TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
-  const KeyTable table({{"\x1b[25~", kExtendedKeyBase + 1},         // given twice: the last stays
-                        {"\x1b[11~", kExtendedKeyBase + kScanF1},   // F1 of an old xterm, also fixed
-                        {"\x1b[A", kExtendedKeyBase + kScanDown},   // a clash: the fixed Up stays
+  const KeyTable table({{"\x1b[25~", kExtendedKeyBase + 1},        // given twice: the last stays
+                        {"\x1b[11~", kExtendedKeyBase + kScanF1},  // F1 of an old xterm, also fixed
+                        {"\x1b[A", kExtendedKeyBase + kScanDown},  // a clash: the fixed Up stays
                         {"\x1b[11;2~", kExtendedKeyBase + kScanShiftF1},
                         {"\x1b[200;12~", kExtendedKeyBase + 2},  // longer than every fixed one
-                        {"\x1b~x", kExtendedKeyBase + 3},      // after every fixed one
-                        {"\x1b!", kExtendedKeyBase + 4},       // before every fixed one
+                        {"\x1b~x", kExtendedKeyBase + 3},        // after every fixed one
+                        {"\x1b!", kExtendedKeyBase + 4},         // before every fixed one
                         {"\x1b[25~", kExtendedKeyBase + 5},
-                        {"\x1b", kExtendedKeyBase + 6},        // ESC alone: left out
-                        {"x", kExtendedKeyBase + 1}});          // not a sequence: left out
+                        {"\x1b", kExtendedKeyBase + 6},  // ESC alone: left out
+                        {"x", kExtendedKeyBase + 1}});   // not a sequence: left out
   const struct {
     const char* name;
     std::string bytes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 
 namespace dolv {
 namespace {
@@ -92,8 +93,8 @@ TEST(MouseState, ShortTerminalMapsItsLastRowToTheStatusRow) {
 }
 
 TEST(MouseState, WheelIsUpAndDown) {
-  EXPECT_EQ(wheelKey(sgr("64;1;1M")), std::string("\0H", 2));
-  EXPECT_EQ(wheelKey(sgr("65;1;1M")), std::string("\0P", 2));
+  EXPECT_EQ(wheelKey(sgr("64;1;1M")), extendedKey(kScanUp));
+  EXPECT_EQ(wheelKey(sgr("65;1;1M")), extendedKey(kScanDown));
   EXPECT_EQ(wheelKey(sgr("0;1;1M")), "");
 }
 

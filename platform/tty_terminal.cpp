@@ -819,12 +819,12 @@ int TtyTerminal::mouseButtonCount() {
 // The terminal's description is read once: TERM does not change while the
 // viewer runs, and nothing of it depends on the terminal device.
 bool TtyTerminal::loadDescription(const char* term) {
-  if (described_ == 0) {
+  if (described_ == Description::NotAsked) {
     gDescription = TerminalDescription::find(term);
     int err = 0;
-    described_ = (gDescription || ::setupterm(term, -1, &err) == 0) ? 1 : -1;
+    described_ = (gDescription || ::setupterm(term, -1, &err) == 0) ? Description::Loaded : Description::Unknown;
   }
-  return described_ > 0;
+  return described_ == Description::Loaded;
 }
 
 void TtyTerminal::suspend() {

@@ -119,7 +119,8 @@ class TtyTerminal : public Terminal {
   std::string enterString_, leaveString_, beepString_;
   bool ownColours_ = false;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
-  int described_ = 0;  // terminfo of $TERM: 1 loaded, -1 unknown, 0 not yet asked
+  enum class Description { NotAsked, Loaded, Unknown };  // terminfo of $TERM
+  Description described_ = Description::NotAsked;
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
 

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/keys.h"
+
 extern char** environ;
 
 namespace dolv {
@@ -144,7 +146,7 @@ TEST(TtyTerminalOnPty, AltKeysSendEscapeWhileInFullScreenAndTheModesGoBack) {
       t.suspend();  // around the shell
       t.resume();
       t.leaveFullScreen();
-      return key == std::string("\0\x32", 2) ? 0 : 2;  // Alt-M
+      return key == extendedKey(kScanAltM) ? 0 : 2;
     });
     ASSERT_TRUE(child.readUntil("READY"));
     const std::string entered = child.output();

@@ -24,10 +24,9 @@ int buttonKeyCode(int column) {
     int first, last, code;
   };
   static constexpr Button kButtons[] = {
-      {4, 12, -kScanF1},     {14, 18, kKeyEsc},     {20, 26, -kScanAltM},  {28, 34, -kScanAltB},
-      {36, 42, -kScanAltC},  {44, 49, -kScanPgUp},  {51, 56, -kScanPgDn},  {58, 63, 'f'},
-      {65, 69, -kScanF3},    {71, 71, -kScanLeft},  {73, 73, -kScanRight}, {75, 75, -kScanUp},
-      {77, 77, -kScanDown},
+      {4, 12, -kScanF1},     {14, 18, kKeyEsc},    {20, 26, -kScanAltM}, {28, 34, -kScanAltB}, {36, 42, -kScanAltC},
+      {44, 49, -kScanPgUp},  {51, 56, -kScanPgDn}, {58, 63, 'f'},        {65, 69, -kScanF3},   {71, 71, -kScanLeft},
+      {73, 73, -kScanRight}, {75, 75, -kScanUp},   {77, 77, -kScanDown},
   };
   for (const Button& b : kButtons)
     if (column >= b.first && column <= b.last) return b.code;
