@@ -15,9 +15,10 @@ namespace dolv {
 namespace {
 
 struct CommandLoopTest : ::testing::Test, AppTestViewer {
-  // Runs the loop over the scripted keys, ending with Esc.
+  // Runs the loop over the scripted keys, ending with Esc once the screen
+  // that they leave has been presented.
   void run() {
-    terminal.key("\x1b");
+    terminal.pause(0).key(std::string(1, kKeyEsc));
     redrawScreen(viewer);
     runCommandLoop(viewer);
   }
@@ -197,6 +198,17 @@ TEST_F(CommandLoopTest, ScreenSizeToggleKeepsTheView) {
   EXPECT_EQ(view.pageLines, 20);
   EXPECT_EQ(terminal.lastFrameRows(), 25);
   EXPECT_EQ(view.topLine, 75);
+}
+
+TEST_F(CommandLoopTest, KeysAlreadyWaitingAreNotPresentedOneByOne) {
+  load(numberedLines(100));
+  terminal.ext(kScanDown).ext(kScanDown).ext(kScanDown).ext(kScanDown).ext(kScanDown).pause(0.5).ext(kScanDown);
+  run();
+  // The first screen, the screen after the five waiting keys, the one after
+  // the last key; the exit restoration presents nothing here.
+  EXPECT_EQ(terminal.presents, 3);
+  EXPECT_EQ(view.topLine, 7);
+  EXPECT_EQ(terminal.rowText(2).substr(0, 7), "line 7 ");
 }
 
 TEST_F(CommandLoopTest, ScreenSizeStaysOnASmallTerminal) {

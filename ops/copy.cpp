@@ -229,6 +229,9 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
 
   showOnStatusRow(viewer, "Copying " + std::to_string(count) + " bytes to " + d.shown);
   viewer.run.keepRow = viewer.view.pageLines + 5;
+  // A slow printer, a FIFO or a full pipe to the spooler may hold the writes
+  // for long: the row is on the terminal before they start.
+  viewer.console.present();
 
   const bool printer = destination == settings.printerPort;
   auto failed = [&](const Result<void>& result) {

@@ -86,6 +86,16 @@ TEST_F(CopyTest, ReportsTheCountFromTheIndexAndKeepsTheRow) {
   EXPECT_EQ(t.viewer.run.keepRow, 25);
 }
 
+TEST_F(CopyTest, CopyingRowIsOnTheTerminalBeforeTheWrites) {
+  // The printer's first write fails: what the terminal shows then is what
+  // it showed while that write was waiting.
+  capturePrinter();
+  t.fs.failWrite("/spool/lpt1", "No space left on device");
+  writeLines(t.viewer, 1, 10, "LPT1:", 'A');
+  EXPECT_EQ(t.terminal.rowText(25).substr(0, 27), "Copying 80 bytes to LPT1:  ");
+  EXPECT_EQ(t.row(25).substr(0, 13), "Cannot write ");  // presented at the next wait
+}
+
 TEST_F(CopyTest, StopsAtTheEndOfTheProgramFile) {
   t.loadText("a\nbc", "\n");  // the index places line 2's terminator past the end
   writeLines(t.viewer, 1, 2, "/out.txt", 'O');

@@ -45,6 +45,8 @@ class FakeTerminal : public Terminal {
   bool waitForInput(int timeoutMs) override;
   std::string pollKey() override;
   void flushKeys() override;
+  // Input waits when the script holds an event before its next pause.
+  bool inputPending() override { return !script_.empty() && script_.front().kind != Event::Kind::Pause; }
   void beep() override { ++beeps; }
   int rows() override { return rows_; }
   int columns() override { return columns_; }

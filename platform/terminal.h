@@ -73,6 +73,9 @@ class Terminal {
   virtual std::string pollKey() = 0;
   // Discards every key already waiting.
   virtual void flushKeys() = 0;
+  // True when input has arrived that pollKey has not taken yet, without
+  // reading or waiting.
+  virtual bool inputPending() = 0;
   virtual void beep() = 0;
 
   // Size of the real terminal.

@@ -770,6 +770,15 @@ std::string TtyTerminal::pollKey() {
   return key;
 }
 
+bool TtyTerminal::inputPending() {
+  if (!keys_.empty()) return true;
+  if (!fullScreen_ || suspended_) return false;
+  // Bytes already read wait in the source; the descriptor would not show them.
+  if (screen_->source->holding() || decoder_.hasPending()) return true;
+  pollfd p{screen_->fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 void TtyTerminal::flushKeys() {
   keys_.clear();
   decoder_.clear();

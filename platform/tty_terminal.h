@@ -60,6 +60,7 @@ class TtyTerminal : public Terminal {
   bool waitForInput(int timeoutMs) override;
   std::string pollKey() override;
   void flushKeys() override;
+  bool inputPending() override;
   void beep() override;
   int rows() override;
   int columns() override;

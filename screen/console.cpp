@@ -296,7 +296,10 @@ std::string Console::readLine() {
 }
 
 std::string Console::pollKey() {
-  present();
+  // A frame for a key that the next key overtakes would never be seen: the
+  // model follows every key, the terminal only once the input is drained, so
+  // a held key never falls behind.
+  if (!terminal_.inputPending()) present();
   return terminal_.pollKey();
 }
 

@@ -91,7 +91,8 @@ class Console {
   // single character 27.
   std::string readLine();
 
-  // One key string without waiting (the model is presented first).
+  // One key string without waiting. The model is presented first, unless
+  // more input is already waiting.
   std::string pollKey();
   // Presents the model and blocks until input arrives or `timeoutMs` passes
   // (-1: no limit). Returns true when input is waiting.

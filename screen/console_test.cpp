@@ -194,12 +194,16 @@ TEST_F(ConsoleTest, PlainModeWritesLinesAndClearsNothing) {
 
 TEST_F(ConsoleTest, PresentsOnlyInFullScreenAndOnlyWhenChanged) {
   ASSERT_TRUE(console.enterFullScreen().ok());
-  terminal.text("ab");
+  terminal.text("a").pause(0).text("b");
   console.writeCells("x", 1, 1, 7, false);
-  console.pollKey();
-  console.pollKey();
+  console.pollKey();  // "a" waits: nothing is presented
+  EXPECT_EQ(terminal.presents, 0);
+  console.pollKey();  // the input is drained: the model goes out
   EXPECT_EQ(terminal.presents, 1);
   EXPECT_EQ(terminal.rowText(1)[0], 'x');
+  console.waitForInput(-1);
+  console.pollKey();
+  EXPECT_EQ(terminal.presents, 1);  // nothing changed
 }
 
 TEST_F(ConsoleTest, PauseEndsOnAKeyOrWhenTheTimeIsUp) {

@@ -94,6 +94,17 @@ e2e_wait_for() {
   return 1
 }
 
+# e2e_wait_same FILE EXPECTED [SECONDS]: waits until FILE holds the bytes of
+# EXPECTED, as a copy does once it has ended (the viewer shows its "Copying"
+# row before the writes start).
+e2e_wait_same() {
+  local end=$(( $(date +%s%N) + ${3:-10} * 1000000000 ))
+  until cmp -s "$1" "$2"; do
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.02
+  done
+}
+
 # e2e_wait_format NAME FORMAT VALUE [SECONDS]: waits until a tmux format of the
 # pane has VALUE.
 e2e_wait_format() {

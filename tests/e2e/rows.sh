@@ -99,7 +99,8 @@ short_terminal_pages_through_every_line() {
   e2e_send_literal "$n" "screen.txt"
   e2e_send "$n" Enter
   e2e_wait_for "$n" "bytes to" || return 1
-  head -13 "$doc" | cmp -s - "$E2E_DIR/screen.txt" ||
+  head -13 "$doc" > "$E2E_DIR/screen.expected"
+  e2e_wait_same "$E2E_DIR/screen.txt" "$E2E_DIR/screen.expected" ||
     { echo "the copy is not the 13 lines seen:"; head -20 "$E2E_DIR/screen.txt"; return 1; }
   e2e_tmux resize-window -t "$n" -x 80 -y 25
   e2e_wait_format "$n" '#{pane_height}' 25 || return 1

@@ -77,6 +77,29 @@ fifty_rows_back_to_25() {
   e2e_send "$n" Escape
 }
 
+# A print to a FIFO whose reader reads nothing yet: the viewer waits in a
+# write, and the "Copying" row is on the screen meanwhile.
+copying_row_before_a_blocked_write() {
+  local n=$1 fifo=$E2E_DIR/lpt1.fifo bytes
+  bytes=$(stat -c %s "$E2E_DIR/long.txt")
+  mkfifo "$fifo" || return 1
+  exec 3<>"$fifo"  # the reader: holds the FIFO open, reads later
+  e2e_tmux new-session -d -s "$n" -x 80 -y 25 \
+    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 DOLV_LPT1=$fifo; $LONG; exec sleep 3600"
+  wait_row "$n" 25 "Line     1:" || return 1
+  e2e_send "$n" M-p
+  e2e_wait_for "$n" "PRINT <F>ile or <S>creen" || return 1
+  e2e_send_literal "$n" "f"
+  wait_row "$n" 25 "Copying $bytes bytes to LPT1:" || return 1
+  { cat "$E2E_DIR/long.txt"; printf '\f'; } > "$E2E_DIR/fifo.expected"
+  timeout 20 head -c $((bytes + 1)) <&3 > "$E2E_DIR/fifo.out"
+  exec 3<&-
+  cmp -s "$E2E_DIR/fifo.out" "$E2E_DIR/fifo.expected" || { echo "the printer got other bytes"; return 1; }
+  e2e_send "$n" Down
+  wait_row "$n" 25 "Line     2:" || return 1
+  e2e_send "$n" Escape
+}
+
 # Pager mode: a full disk is one line and status 1; a closed pipe is quiet.
 pager_failures() {
   local code first
@@ -93,5 +116,6 @@ pager_failures() {
 }
 e2e_case pager_failures pager_failures
 e2e_case fifty_rows_back_to_25 fifty_rows_back_to_25
+e2e_case copying_row_before_a_blocked_write copying_row_before_a_blocked_write
 
 e2e_finish

@@ -61,12 +61,13 @@ copy_and_print() {
   e2e_send_literal "$n" "copy.txt"
   e2e_send "$n" Enter
   e2e_wait_for "$n" "bytes to $out" || return 1
-  cmp -s "$out" "$GUIDE" || { echo "copy differs from the guide"; return 1; }
+  e2e_wait_same "$out" "$GUIDE" || { echo "copy differs from the guide"; return 1; }
   e2e_send "$n" M-p
   e2e_wait_for "$n" "PRINT <F>ile or <S>creen" || return 1
   e2e_send_literal "$n" "f"
   e2e_wait_for "$n" "bytes to LPT1:" || return 1
-  { cat "$GUIDE"; printf '\f'; } | cmp -s - "$lpt" || { echo "printer output differs"; return 1; }
+  { cat "$GUIDE"; printf '\f'; } > "$E2E_DIR/lpt1.expected"
+  e2e_wait_same "$lpt" "$E2E_DIR/lpt1.expected" || { echo "printer output differs"; return 1; }
   leave "$n"
 }
 
@@ -86,7 +87,7 @@ copy_where_typed() {
   e2e_send "$n" Enter
   e2e_wait_for "$n" "bytes to $d/sub/out.txt" || return 1
   e2e_capture "$n" | grep -qF "File already exists" && { echo "asked about another file"; return 1; }
-  cmp -s "$d/sub/out.txt" "$GUIDE" || { echo "sub/out.txt is not the copy"; return 1; }
+  e2e_wait_same "$d/sub/out.txt" "$GUIDE" || { echo "sub/out.txt is not the copy"; return 1; }
   [ "$(cat "$d/Sub/out.txt")" = OLD ] || { echo "Sub/out.txt was replaced"; return 1; }
   e2e_send "$n" M-d
   e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
