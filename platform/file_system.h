@@ -1,7 +1,7 @@
 // Every file the viewer touches goes through FileSystem: the program file it
 // reads its document from, the init file, and the files and devices a copy
 // writes. Paths here are host paths (Unix, `/`-separated); the DOS-style names
-// users type are mapped onto them above this layer (config/file_spec), so the
+// users type are mapped onto them above this layer (config/host_path), so the
 // mapping is the same for the real disk and for the in-memory fake.
 #pragma once
 
@@ -76,8 +76,10 @@ class FileSystem {
   // a line end counts; a CR before the LF is removed).
   virtual Result<std::vector<std::string>> readLines(const std::string& path) = 0;
   // Opens a destination for writing. Regular files follow `mode` (an
-  // overwrite is atomic and keeps the old permissions; a read-only file is
-  // refused); devices, FIFOs and other non-regular files are written directly.
+  // overwrite is atomic and keeps the old permissions, less set-user-ID and
+  // set-group-ID; a read-only file is refused; an append makes a missing
+  // file exclusively); devices, FIFOs and other non-regular files are
+  // written directly.
   virtual Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) = 0;
 
   // True when the path names a regular file that can be opened for reading.
