@@ -15,7 +15,10 @@ namespace {
 constexpr char kDrive = 'C';
 constexpr std::string_view kInvalidCharacters = "\"+,;<=>[]|";
 
-bool isInvalid(unsigned char c) { return c < 32 || c == 127 || kInvalidCharacters.find(static_cast<char>(c)) != std::string_view::npos; }
+bool isInvalid(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127 || kInvalidCharacters.find(c) != std::string_view::npos;
+}
 
 bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
@@ -71,7 +74,7 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
   x = !x.empty() && x[0] == '.' ? x.substr(1, 3) : x.substr(0, 3);
 
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (isInvalid(static_cast<unsigned char>(s[i]))) status = SpecStatus::Invalid;
+    if (isInvalid(s[i])) status = SpecStatus::Invalid;
     if (s[i] == '/') s[i] = t[i] = '\\';
   }
   if (status == SpecStatus::Invalid) return result;
@@ -179,6 +182,8 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
   hostOf(entry ? *entry : typedName);
   return result;
 }
+
+bool holdsInvalidCharacter(std::string_view spec) { return std::any_of(spec.begin(), spec.end(), isInvalid); }
 
 std::string currentDrive(FileSystem&) { return std::string(1, kDrive); }
 

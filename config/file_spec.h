@@ -31,6 +31,9 @@ struct FileSpec {
 };
 
 FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaultExtension);
+// True when `spec` holds a character that no file spec may hold (a control
+// character, code 127, or one of "+,;<=>[]|): the first check of EXTFSPEC.
+bool holdsInvalidCharacter(std::string_view spec);
 
 // The file-system queries of the file-spec checker.
 std::string currentDrive(FileSystem& fs);

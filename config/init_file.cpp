@@ -196,7 +196,7 @@ CombinedOptions buildCombinedOptionString(ConfigContext& context) {
       }
     } else {
       // A bare name that is no valid file name is looked for nowhere.
-      if (!EXTFSPEC(fs, name, "").fullSpec.empty()) host = findAlongSearchPath(context, name);
+      if (!holdsInvalidCharacter(name)) host = findAlongSearchPath(context, name);
       if (host.empty()) notFound(name);
     }
 

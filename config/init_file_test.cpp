@@ -129,6 +129,8 @@ TEST(InitFile, ChoosesFindsAndReportsTheInitFile) {
        {"Init file /inits/my.inix could not be found.  Skipping."}},
       {"a directory in another case", {"/I/ETC/dolv/Site.ini"}, "", "", true, "/FROM-SITE ",
        {"Reading /etc/dolv/Site.ini..."}},
+      {"a bare name that is no file name", {"/Ia+b.ini"}, "", "", true, "",
+       {"Init file a+b.ini could not be found.  Skipping."}},
       {"a bare name is not looked for in any case", {"/ISITE.INI"}, "", "", true, "",
        {"Init file SITE.INI could not be found.  Skipping."}},
   };
@@ -139,6 +141,7 @@ TEST(InitFile, ChoosesFindsAndReportsTheInitFile) {
     b.fs.addFile("/opt/dolv/bin/DOLV.INI", "/FROM-PROGRAM-DIR\n");
     b.fs.addFile("/opt/dolv/bin/prog.ini", "/FROM-PROG\n");
     b.fs.addFile("/DOCS/my.ini", "/FROM-MY\n");
+    b.fs.addFile("/DOCS/a+b.ini", "/FROM-INVALID\n");
     b.fs.addFile("/DOCS/sub/x.ini", "/FROM-SUB\n");
     b.fs.addFile("/DOCS/Site.ini", "/FROM-DOCS-SITE\n");
     b.fs.addFile("/inits/my.ini", "/FROM-INITS\n");
