@@ -4,7 +4,7 @@
 #include <string>
 
 #include "document/container.h"
-#include "platform/visible_text.h"
+#include "terminal/visible_text.h"
 
 namespace dolv {
 

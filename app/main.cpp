@@ -11,7 +11,7 @@
 #include "app/run.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_system.h"
-#include "platform/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto d = dolv::TerminalDescription::fromBytes(std::string(reinterpret_cast<const char*>(data), size));

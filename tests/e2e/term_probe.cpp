@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 namespace {
 

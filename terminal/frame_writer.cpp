@@ -1,11 +1,11 @@
-#include "platform/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <term.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines

@@ -1,4 +1,4 @@
-#include "platform/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <term.h>
 
@@ -18,10 +18,10 @@
 #include <exception>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/posix_io.h"
-#include "platform/terminfo.h"
-#include "platform/visible_text.h"
+#include "terminal/terminfo.h"
+#include "terminal/visible_text.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines

@@ -1,8 +1,8 @@
-#include "platform/mouse_report.h"
+#include "terminal/mouse_report.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "platform/keys.h"
 
 namespace dolv {

@@ -1,4 +1,4 @@
-#include "platform/mouse_report.h"
+#include "terminal/mouse_report.h"
 
 #include <algorithm>
 

@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_writer.h"
-#include "platform/key_decoder.h"
-#include "platform/mouse_report.h"
+#include "terminal/frame_writer.h"
+#include "terminal/key_decoder.h"
+#include "terminal/mouse_report.h"
 #include "platform/terminal.h"
 
 namespace dolv {

@@ -1,9 +1,9 @@
-#include "platform/visible_text.h"
+#include "terminal/visible_text.h"
 
 #include <cstdint>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "terminal/cp437.h"
+#include "terminal/key_decoder.h"
 
 namespace dolv {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

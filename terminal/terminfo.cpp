@@ -1,4 +1,4 @@
-#include "platform/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <fcntl.h>
 #include <sys/auxv.h>

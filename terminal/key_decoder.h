@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/mouse_report.h"
+#include "terminal/mouse_report.h"
 
 namespace dolv {
 

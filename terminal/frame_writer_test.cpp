@@ -1,4 +1,4 @@
-#include "platform/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/vt_emulator_test.h"
+#include "terminal/cp437.h"
+#include "terminal/vt_emulator_test.h"
 
 namespace dolv {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
