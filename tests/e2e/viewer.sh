@@ -243,6 +243,20 @@ real_text() {
   e2e_check_restored "$n"
 }
 
+# NO_COLOR: the terminal's own colours, no background set anywhere, the
+# status line in reverse video.
+no_color() {
+  local n=$1 screen
+  start_viewer "$n" "NO_COLOR=1 $DOLV" || return 1
+  screen=$(e2e_capture_escapes "$n")
+  printf '%s\n' "$screen" | tail -1 | grep -q $'\033\[7m==' || { echo "status line not reversed"; return 1; }
+  if printf '%s' "$screen" | grep -qE $'\033\\[[0-9;]*(3[0-7]|4[0-7]|38;|48;)'; then
+    echo "a colour was set: $(printf '%s' "$screen" | grep -oE $'\033\\[[0-9;]*m' | sort -u | tr '\033' 'E' | tr '\n' ' ')"
+    return 1
+  fi
+  leave "$n"
+}
+
 fatal_signals() {
   local n=$1 sig code want
   for sig in TERM HUP QUIT ABRT SEGV; do
@@ -305,6 +319,7 @@ e2e_case command_shell command_shell
 e2e_case logo_screen logo_screen
 e2e_case fatal_signals fatal_signals
 e2e_case real_text real_text
+e2e_case no_color no_color
 
 # Not a terminal: the document text, unchanged.
 if "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]; then
