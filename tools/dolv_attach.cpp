@@ -383,12 +383,12 @@ int run(int argc, char** argv) {
   const std::uint64_t textSize = (*text)->size();
   TextSurvey survey;
   LineIndexer asItStands;
-  auto surveyed = (*text)->forEachWindow(textSize, [&](std::string_view piece) -> Result<void> {
+  auto surveyed = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
     if (!o.raw) survey.add(piece);
     (void)asItStands.add(piece);  // its reason counts only if the text is kept as it stands
     return {};
   });
-  if (!surveyed) return refuse(o.textFile + ": " + surveyed.error());
+  if (!surveyed) return refuse(surveyed.error());
   survey.finish();
   const bool convert = !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
   const std::string terminator = survey.mostUsedEnd();
@@ -438,14 +438,9 @@ int run(int argc, char** argv) {
       converted.clear();
       return written;
     };
-    auto copied = (*text)->forEachWindow(textSize, [&](std::string_view piece) -> Result<void> {
-      // A window is converted a part at a time, so what is held stays small
-      // however much the conversion grows it.
-      for (std::size_t at = 0; at < piece.size(); at += kPieceBytes) {
-        converter.convert(piece.substr(at, kPieceBytes), converted);
-        if (auto written = put(); !written) return written;
-      }
-      return {};
+    auto copied = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) {
+      converter.convert(piece, converted);
+      return put();
     });
     if (!copied) return refuse(copied.error());
     converter.finish(converted);

@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,19 +205,6 @@ Result<std::size_t> HostFile::readAt(std::uint64_t offset, void* buffer, std::si
 std::uint64_t HostFile::size() {
   struct stat st;
   return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-Result<void> HostFile::forEachWindow(std::uint64_t end, const std::function<Result<void>(std::string_view)>& use) {
-  for (std::uint64_t at = 0; at < end;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, end - at));
-    void* map = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(at));
-    if (map == MAP_FAILED) return fail(std::strerror(errno));
-    Result<void> used = use(std::string_view(static_cast<const char*>(map), n));
-    munmap(map, n);
-    if (!used) return used;
-    at += n;
-  }
-  return {};
 }
 
 Result<std::unique_ptr<HostFile>> openText(const std::string& path) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,12 +29,7 @@ class HostFile : public RandomAccessFile {
   ~HostFile() override;
   Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
   std::uint64_t size() override;
-  // Hands the first `end` bytes to `use` in windows mapped one at a time, so
-  // no byte is copied and no more than one window is held in memory.
-  Result<void> forEachWindow(std::uint64_t end, const std::function<Result<void>(std::string_view)>& use);
   int fd() const { return fd_; }
-
-  static constexpr std::size_t kWindowBytes = 1 << 20;
 
  private:
   int fd_;
