@@ -25,16 +25,6 @@ struct Destination {
   std::string shown;
 };
 
-// What the status row can show of outside text (host paths, a spooler's
-// complaint): control bytes would move the cursor or clear the screen when
-// printed, so they become "?".
-std::string printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32) c = '?';
-  return out;
-}
-
 // "Cannot write NAME: REASON"; a reason that already starts with the name
 // (the file services put the path in front) is not given the name twice.
 std::string cannotWrite(std::string_view name, const std::string& reason) {
@@ -49,9 +39,11 @@ std::string statusField(const Viewer& viewer) {
   return "\\" + std::string(78, ' ') + "\\";
 }
 
+// Outside text (host paths, a spooler's complaint) goes through the field as
+// glyphs: no byte of it moves the cursor or clears the screen.
 void showOnStatusRow(Viewer& viewer, const std::string& line) {
   viewer.console.moveCursor(viewer.view.pageLines + 5, 1);
-  viewer.console.printFormatted(statusField(viewer), {printable(line)});
+  viewer.console.printFormatted(statusField(viewer), {line});
 }
 
 // A line for the status row that keeps its cause (the part after the last

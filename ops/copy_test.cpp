@@ -223,6 +223,15 @@ TEST_F(CopyTest, EjectPageSendsFormFeedAndLineEnd) {
   EXPECT_EQ(t.viewer.run.keepRow, 0) << "no redraw follows an eject";
 }
 
+TEST_F(CopyTest, PortFromOptionsIsShownAsGlyphs) {
+  // A /PORT= from a CR LF script: the message is one row of glyphs.
+  t.viewer.settings.printerPort = "LPT1\t:\r";
+  writeLines(t.viewer, 1, 10, t.viewer.settings.printerPort, 'A');
+  EXPECT_EQ(t.row(25).substr(0, 20), "Cannot write LPT1\t:\r");
+  EXPECT_EQ(t.row(24), "");
+  EXPECT_EQ(t.terminal.beeps, 1);
+}
+
 TEST_F(CopyTest, PrinterPortNamingAFile) {
   setPrinterStrings();
   t.viewer.settings.printerPort = "C:\\PRINTER.OUT";
