@@ -155,11 +155,18 @@ class ReplacingFile : public DescriptorOutput {
   bool committed_ = false;
 };
 
-// An append to a regular file; anything short of a commit cuts it back.
+// An append to a regular file; anything short of a commit cuts it back, or
+// removes the file when the append made it. Either is done only to the file
+// the append opened: a file that has taken its name since is left alone.
 class AppendingFile : public DescriptorOutput {
  public:
-  AppendingFile(int fd, off_t originalSize, bool created, std::string target, std::string shownPath)
-      : DescriptorOutput(fd, std::move(shownPath)), original_(originalSize), created_(created), target_(std::move(target)) {}
+  AppendingFile(int fd, const struct stat& opened, bool created, std::string target, std::string shownPath)
+      : DescriptorOutput(fd, std::move(shownPath)),
+        original_(opened.st_size),
+        device_(opened.st_dev),
+        inode_(opened.st_ino),
+        created_(created),
+        target_(std::move(target)) {}
   ~AppendingFile() override {
     if (!committed_) undo();
     closeQuietly(fd_);
@@ -171,18 +178,22 @@ class AppendingFile : public DescriptorOutput {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
+      int err = errno;
       fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      return failWith(errno);
+      return failWith(err);
     }
     committed_ = true;
     return {};
   }
 
  private:
+  bool isOpened(const struct stat& st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+
   void undo() {
+    struct stat st;
     if (created_) {
-      ::unlink(target_.c_str());
-    } else if (fd_ >= 0) {
+      if (::lstat(target_.c_str(), &st) == 0 && isOpened(st)) ::unlink(target_.c_str());
+    } else if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && isOpened(st)) {
       while (::ftruncate(fd_, original_) != 0 && errno == EINTR) {
       }
     }
@@ -196,6 +207,8 @@ class AppendingFile : public DescriptorOutput {
   }
 
   off_t original_;
+  dev_t device_;
+  ino_t inode_;
   bool created_;
   std::string target_;
   bool committed_ = false;
@@ -328,7 +341,7 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::strin
       ::close(fd);
       return openDirect(target, path, mode);
     }
-    return std::unique_ptr<OutputFile>(new AppendingFile(fd, now.st_size, created, target, path));
+    return std::unique_ptr<OutputFile>(new AppendingFile(fd, now, created, target, path));
   }
 
   mode_t permissions = 0666 & ~currentUmask();

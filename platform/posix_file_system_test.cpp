@@ -175,6 +175,15 @@ TEST_F(PosixFileSystemTest, FailedAppendNeverRemovesAFileItDidNotCreate) {
   ASSERT_TRUE((*out)->write("mine"));
   out->reset();
   EXPECT_EQ(get("race.txt"), kRaceContent);
+
+  // A file put in the place of the one the append made is not removed.
+  out = files_.openOutput(path("made.txt"), OpenMode::Append);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE((*out)->write("mine"));
+  put("other.txt", "OTHER");
+  ASSERT_EQ(::rename(path("other.txt").c_str(), path("made.txt").c_str()), 0);
+  out->reset();
+  EXPECT_EQ(get("made.txt"), "OTHER");
 }
 
 // The new file is the user's own, without set-user-ID or set-group-ID bits.
