@@ -68,6 +68,14 @@ void printLine(Console& console, std::string_view line) {
   console.printText(line, line.size() != static_cast<std::size_t>(kScreenColumns));
 }
 
+// A line around the document name, which comes from the program file and is
+// shown as glyphs.
+void printNamedLine(Console& console, std::string_view before, const std::string& name, std::string_view after) {
+  console.printText(before, false);
+  console.printGlyphs(name, false);
+  console.printText(after, before.size() + name.size() + after.size() != static_cast<std::size_t>(kScreenColumns));
+}
+
 template <std::size_t N>
 void printLines(Console& console, const std::string_view (&lines)[N]) {
   for (std::string_view line : lines) printLine(console, line);
@@ -111,8 +119,8 @@ int showUsageScreen(ConfigContext& context, int escapeStatus, int status) {
   if (attached) {
     // A name field left blank still gives the heading a first word.
     const std::string name = context.run.documentName.empty() ? "DOLV" : context.run.documentName;
-    printLine(console, name + std::string(kAttachedHeading));
-    printLine(console, "  " + name + " [ /line ]");
+    printNamedLine(console, "", name, kAttachedHeading);
+    printNamedLine(console, "  ", name, " [ /line ]");
   } else {
     printLine(console, kPlainHeading);
     printLine(console, kPlainCommand);

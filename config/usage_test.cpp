@@ -90,6 +90,18 @@ TEST(UsageScreen, AttachedVariantNamesTheDocument) {
   EXPECT_EQ(body(b), expected);
 }
 
+TEST(UsageScreen, DocumentNameIsShownAsGlyphs) {
+  // A name field patched with control bytes: each is one glyph, no line ends.
+  ConfigBench b;
+  b.system.console = false;
+  b.settings.attachedDocument = true;
+  b.run.documentName = "NO\rTE\n\a";
+  EXPECT_EQ(showUsageScreen(b.context), 255);
+  EXPECT_EQ(b.lines()[0].rfind("NO^MTE^J\a document viewer", 0), 0u);
+  EXPECT_EQ(b.lines()[1], "  NO^MTE^J\a [ /line ]");
+  EXPECT_EQ(b.terminal.beeps, 0);
+}
+
 TEST(UsageScreen, PausesBetweenThePagesOnTheConsole) {
   ConfigBench b;
   b.terminal.key("early").pause(0).key("x");  // the waiting key is discarded
