@@ -77,7 +77,7 @@ TEST(EXTFSPEC, WorkingDirectoryIsTakenAsTheHostNamesIt) {
   fs.addDirectory("/home/ann/Notes");
   fs.cwd = "/home/ann";
   EXPECT_EQ(EXTFSPEC(fs, "notes", "").fullSpec, "C:\\home\\ann\\NOTES\\*.*");
-  fs.cwd = "/";
+  fs.cwd = std::string(1, '/');  // not = "/": g++ 12 sees a false overlap there (-Wrestrict)
   EXPECT_EQ(EXTFSPEC(fs, "notes", "").fullSpec, "C:\\NOTES.");
 }
 
@@ -88,7 +88,7 @@ TEST(FileSystemQueries, MapDriveCOntoTheHostRoot) {
   EXPECT_EQ(currentDirectory(fs, ""), "\\DOCS");
   EXPECT_EQ(currentDirectory(fs, "c"), "\\DOCS");
   EXPECT_EQ(currentDirectory(fs, "D"), "");
-  disk.fs.cwd = "/";
+  disk.fs.cwd = std::string(1, '/');  // as above
   EXPECT_EQ(currentDirectory(fs, "C:"), "\\");
 }
 

@@ -48,7 +48,7 @@ TEST(Tokenizer, SplitsAtBlanksParenthesesAndQuotes) {
 
 TEST(Tokenizer, KeepsToTwentySlots) {
   std::string source;
-  for (int i = 1; i <= 23; ++i) source += "t" + std::to_string(i) + " ";
+  for (int i = 1; i <= 23; ++i) source += 't' + std::to_string(i) + ' ';
   int usedSlots = 0;
   TokenList slots = tokenize(source, &usedSlots);
   EXPECT_EQ(slots[20], "t20");

@@ -153,6 +153,9 @@ check "16000 lines round trip" cmp -s full.out full.txt
 awk 'BEGIN { print "ok"; s = ""; for (i = 0; i < 6000; i++) s = s "w"; print s }' > wide.txt
 expect_status 1 "6000-byte line" "$attach" --viewer "$viewer" wide.txt -o guarded
 err_is "6000-byte line" "dolv-attach: wide.txt: line 2: 6000 bytes long (at most 5999)"
+awk 'BEGIN { s = ""; for (i = 0; i < 5992; i++) s = s "w"; print s "\tx" }' > tabbed.txt
+expect_status 1 "a line that tabs make too long" "$attach" --viewer "$viewer" tabbed.txt -o guarded
+err_is "a line that tabs make too long" "dolv-attach: tabbed.txt: line 1: 6001 bytes long (at most 5999)"
 expect_status 1 "31-character title" "$attach" --viewer "$viewer" --title 'A title of thirty-one characters' lf.txt -o guarded
 err_is "31-character title" "dolv-attach: --title: 'A title of thirty-one characters' is 32 characters; the field holds at most 30"
 expect_status 1 "9-character name" "$attach" --viewer "$viewer" --name ABCDEFGHI lf.txt -o guarded
