@@ -1,6 +1,8 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/keys.h"
 
@@ -53,8 +55,22 @@ void Console::writeCells(std::string_view text, int row, int column, std::uint8_
   const long from = std::max(0L, -start);
   const long to = std::min(static_cast<long>(text.size()), end - start);
   Cell* cells = cells_.data();
-  for (long i = from; i < to; ++i)
-    cells[start + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
+  long i = from;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    // Four cells at a time: the text's bytes spread into the cells'
+    // character bytes, the attribute in every other byte.
+    const std::uint64_t attributes = std::uint64_t{attribute} * 0x0100010001000100ull;
+    for (; i + 4 <= to; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, text.data() + i, 4);
+      std::uint64_t spread = four;
+      spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+      spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+      spread |= attributes;
+      std::memcpy(static_cast<void*>(cells + start + i), &spread, 8);
+    }
+  }
+  for (; i < to; ++i) cells[start + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
   if (!text.empty()) dirty_ = true;
 }
 
@@ -187,6 +203,21 @@ void Console::printText(std::string_view text, bool lineBreak) {
 }
 
 void Console::printGlyphs(std::string_view text, bool lineBreak) {
+  // In full-screen mode nothing goes to the plain stream: the glyphs that
+  // fit on the cursor's row are put in one go, as putGlyph would put them.
+  if (fullScreen_ && !wrapPending_ && !text.empty()) {
+    const auto run = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1));
+    const std::uint8_t attribute = currentAttribute();
+    Cell* at = &cell(cursorRow_, cursorColumn_);
+    for (std::size_t i = 0; i < run; ++i) at[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+    cursorColumn_ += static_cast<int>(run);
+    if (cursorColumn_ > kScreenColumns) {
+      cursorColumn_ = kScreenColumns;
+      wrapPending_ = true;
+    }
+    dirty_ = true;
+    text.remove_prefix(run);
+  }
   for (unsigned char c : text) putGlyph(c);
   if (lineBreak) newLine();
 }

@@ -83,13 +83,18 @@ std::string sgrParameters(const std::string& s) {
   return p;
 }
 
-std::uint64_t mix(std::uint64_t h, unsigned character, unsigned attribute) {
-  return (h ^ (character | attribute << 8)) * 1099511628211ull;
-}
-
+// Eight bytes (four cells) at a time; a hash only proposes a scroll, the
+// rows are compared cell by cell when they are written.
 std::uint64_t rowHash(const Cell* cells) {
+  static_assert(sizeof(Cell) == 2 && kScreenColumns * sizeof(Cell) % 8 == 0);
   std::uint64_t h = 1469598103934665603ull;
-  for (int c = 0; c < kScreenColumns; ++c) h = mix(h, cells[c].character, cells[c].attribute);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
+  for (std::size_t i = 0; i < kScreenColumns * sizeof(Cell); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
   return h;
 }
 
@@ -142,7 +147,11 @@ void FrameWriter::update(const Frame& f, std::string& out) {
   wantedKnown_ = false;
   if (!scrollText(f, out)) clearTextRows(f, out);
   const int rows = std::min(f.shown, lines_);
-  for (int t = 0; t < rows; ++t) writeRow(f, t, out);
+  for (int t = 0; t < rows; ++t) {
+    if (knownSame(f, t)) continue;
+    writeRow(f, t, out);
+    noteRow(t);
+  }
   placeCursor(f, out);
   // Every row now holds its frame row: the text rows' hashes stay for the
   // next frame's scroll.
@@ -159,6 +168,8 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   lines_ = std::max(1, f.lines);
   columns_ = std::max(1, f.columns);
   screen_.assign(static_cast<std::size_t>(lines_) * kScreenColumns, Shown{' ', kDefaultColours});
+  exactCells_.assign(screen_.size(), Cell{});
+  exact_.fill(false);
   row_ = column_ = -1;
   cursorState_ = CursorState::Unknown;
   attribute_ = kUnknown;
@@ -185,6 +196,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   out += s_.clearScreen;
   for (auto& cell : screen_) cell.attribute = fill;
   row_ = column_ = 0;
+  for (int t = 0; t < lines_; ++t) noteRow(t);
 }
 
 void FrameWriter::setRegion(int top, int bottom, std::string& out) {
@@ -205,7 +217,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   const int height = bottom - top + 1;
   if (top < 0 || height < 3) return false;
   bool anyChanged = false;
-  for (int t = top; t <= bottom && !anyChanged; ++t) anyChanged = !sameRow(f, t);
+  for (int t = top; t <= bottom && !anyChanged; ++t) anyChanged = !knownSame(f, t) && !sameRow(f, t);
   if (!anyChanged) return false;
   std::uint64_t* wanted = wanted_.data();
   std::uint64_t held[kMaxScreenRows];
@@ -267,13 +279,20 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   }
   // The terminal's rows moved by `best`: the model's move the same way.
   auto rowAt = [&](int t) { return screen_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns; };
+  auto exactAt = [&](int t) { return exactCells_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns; };
+  const int firstNew = best > 0 ? bottom + 1 - n : top;
   if (best > 0) {
     std::copy(rowAt(top + n), rowAt(bottom + 1), rowAt(top));
     std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Shown{' ', fill});
+    std::copy(exactAt(top + n), exactAt(bottom + 1), exactAt(top));
+    std::copy(exact_.begin() + top + n, exact_.begin() + bottom + 1, exact_.begin() + top);
   } else {
     std::copy_backward(rowAt(top), rowAt(bottom + 1 - n), rowAt(bottom + 1));
     std::fill(rowAt(top), rowAt(top + n), Shown{' ', fill});
+    std::copy_backward(exactAt(top), exactAt(bottom + 1 - n), exactAt(bottom + 1));
+    std::copy_backward(exact_.begin() + top, exact_.begin() + bottom + 1 - n, exact_.begin() + bottom + 1);
   }
+  for (int t = firstNew; t < firstNew + n; ++t) noteRow(t);
   return true;
 }
 
@@ -307,20 +326,37 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   setAttribute(fill, out);
   setRegion(top, bottom, out);
   out += expand(s_.scrollForward, bottom - top + 1, 0);
-  for (int t = top; t <= bottom; ++t)
+  for (int t = top; t <= bottom; ++t) {
     for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
+    noteRow(t);
+  }
 }
 
 // The hash rowHash gives the row as a frame row; `unknown` when a cell of it
 // holds no frame cell.
 std::uint64_t FrameWriter::shownRowHash(int row, std::uint64_t unknown) const {
-  std::uint64_t h = 1469598103934665603ull;
-  const Shown* cells = &shown(row, 0);
+  if (!exact_[row]) return unknown;
+  return rowHash(exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns);
+}
+
+// True when row `row` of the terminal is known to hold the frame's row as
+// it is (all 80 cells); false says nothing.
+bool FrameWriter::knownSame(const Frame& f, int row) const {
+  return exact_[row] && std::memcmp(f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns,
+                                    exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns,
+                                    kScreenColumns * sizeof(Cell)) == 0;
+}
+
+// Takes row `row` of screen_ into exactCells_ after it changed.
+void FrameWriter::noteRow(int row) {
+  Cell* cells = exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
+  const Shown* held = &shown(row, 0);
+  bool exact = true;
   for (int c = 0; c < kScreenColumns; ++c) {
-    if (cells[c].attribute > 0xFF) return unknown;
-    h = mix(h, cells[c].character, cells[c].attribute);
+    exact = exact && held[c].attribute <= 0xFF;
+    cells[c] = Cell{held[c].character, static_cast<std::uint8_t>(held[c].attribute)};
   }
-  return h;
+  exact_[row] = exact;
 }
 
 bool FrameWriter::sameRow(const Frame& f, int row) const {

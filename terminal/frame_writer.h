@@ -108,6 +108,8 @@ class FrameWriter {
   void placeCursor(const Frame& frame, std::string& out);
   bool sameCell(const Frame& frame, int row, int column) const;
   bool sameRow(const Frame& frame, int row) const;
+  bool knownSame(const Frame& frame, int row) const;
+  void noteRow(int row);
   std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
   Shown& shown(int row, int column) { return screen_[static_cast<std::size_t>(row) * kScreenColumns + column]; }
   const Shown& shown(int row, int column) const {
@@ -123,6 +125,11 @@ class FrameWriter {
   bool fresh_ = true;
   int lines_ = 0, columns_ = 0;
   std::vector<Shown> screen_;  // lines_ rows of 80 cells
+  // Row t of screen_ as frame cells, where every one of its cells holds a
+  // frame cell (exact_[t]): a row of a frame that equals it is then found
+  // unchanged with one comparison of memory.
+  std::vector<Cell> exactCells_;
+  std::array<bool, kMaxScreenRows> exact_{};
   int row_ = -1, column_ = -1;  // the cursor; -1: not known
   std::uint16_t attribute_ = kUnknown;
   int regionTop_ = -1, regionBottom_ = -1;  // -1: not known

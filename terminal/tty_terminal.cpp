@@ -226,12 +226,16 @@ double monotonicMs() {
 // between the flag check and the sleep. Returns >0 readable, 0 timeout, -1 a
 // signal arrived.
 int waitReadable(int fd, int timeoutMs) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int s : quitSignals()) sigaddset(&block, s);
-  sigaddset(&block, SIGTSTP);
-  sigaddset(&block, SIGCONT);
-  sigaddset(&block, SIGWINCH);
+  static const sigset_t block = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : quitSignals()) sigaddset(&set, s);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+  }();
+  sigset_t old;
   ::sigprocmask(SIG_BLOCK, &block, &old);
   int result = -1;
   if (!gQuitSignal && !gStopRequested && !gContinued && !gResized) {
