@@ -14,13 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <utility>
 
-#include "terminal/cp437.h"
 #include "platform/posix_io.h"
+#include "terminal/cp437.h"
 #include "terminal/terminfo.h"
+#include "terminal/tty_input.h"
+#include "terminal/tty_signals.h"
 #include "terminal/visible_text.h"
 
 // term.h defines macros named after capabilities; none may leak below.
@@ -42,78 +43,8 @@ constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
 // never sent.
 constexpr const char* kAltModesOn = "\x1b[?1036;1039s\x1b[?1036;1039h";
 constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
-// Every signal whose default action ends the process puts the terminal back
-// first. The ones sent from outside set a flag that the next wait acts on
-// (a write blocked on a FIFO gives up when one of them interrupts it); the
-// ones a fault raises restore from the handler itself. SIGXFSZ stays
-// ignored, so a copy past the file size limit fails with EFBIG instead.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-const std::vector<int>& quitSignals() {
-  static const std::vector<int> signals = [] {
-    std::vector<int> s = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                          SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR};
-#ifdef SIGSTKFLT
-    s.push_back(SIGSTKFLT);
-#endif
-    for (int r = SIGRTMIN; r <= SIGRTMAX; ++r) s.push_back(r);
-    return s;
-  }();
-  return signals;
-}
-
-volatile sig_atomic_t& gQuitSignal = gPendingQuit;
-volatile sig_atomic_t gStopRequested = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
-
-// The emergency path: everything a fatal-signal handler needs, prepared in
-// advance so the handler only calls write and tcsetattr.
-volatile sig_atomic_t gEmergencyArmed = 0;
-int gEmergencyFd = -1;
-struct termios gEmergencyModes;
-char* gRestore = nullptr;  // as long as the longest restore string yet
-std::size_t gRestoreCapacity = 0;
-std::size_t gRestoreLength = 0;
-
-// Makes `bytes` the emergency restore string. Disarmed meanwhile, so no
-// handler can read the buffer while it changes.
-void setEmergencyRestore(const std::string& bytes, bool armed) {
-  gEmergencyArmed = 0;
-  if (bytes.size() > gRestoreCapacity) {
-    delete[] gRestore;
-    gRestore = new char[bytes.size()];
-    gRestoreCapacity = bytes.size();
-  }
-  if (!bytes.empty()) std::memcpy(gRestore, bytes.data(), bytes.size());
-  gRestoreLength = bytes.size();
-  gEmergencyArmed = armed;
-}
 
 TtyTerminal* gActive = nullptr;
-
-void onQuit(int signal) { gQuitSignal = signal; }
-
-// End of file or an I/O error on the terminal: its window closed, perhaps
-// while SIGHUP is ignored (nohup). Waiting on would read the same end for
-// ever at full speed; the viewer ends as the hang-up would have ended it.
-void terminalGone() {
-  if (!gQuitSignal) gQuitSignal = SIGHUP;
-}
-void onStop(int) { gStopRequested = 1; }
-void onContinue(int) { gContinued = 1; }
-void onResize(int) { gResized = 1; }
-
-void onFatal(int signal) {
-  if (gEmergencyArmed) {
-    gEmergencyArmed = 0;
-    ssize_t ignored = ::write(gEmergencyFd, gRestore, gRestoreLength);
-    (void)ignored;
-    ::tcsetattr(gEmergencyFd, TCSANOW, &gEmergencyModes);
-  }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
 
 void restoreAtExit() {
   if (gActive) gActive->leaveFullScreen();
@@ -125,70 +56,6 @@ void restoreOnTerminate() {
   if (gActive) gActive->leaveFullScreen();
   if (gPreviousTerminate) gPreviousTerminate();
   std::abort();
-}
-
-// Every signal held back for the life of the object, then the mask as it was.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-// Our handlers, and the actions they replaced put back at the end. Install
-// while a HeldSignals is alive: a signal the parent told us to ignore (nohup,
-// a background job) gets its old action back at once, and a signal held back
-// meanwhile is then discarded, never seen by our handler.
-class SignalSet {
- public:
-  template <typename Signals>
-  void install(const Signals& signals, void (*handler)(int)) {
-    for (int s : signals) install(s, handler);
-  }
-  void install(int signal, void (*handler)(int)) {
-    struct sigaction action {}, old {};
-    action.sa_handler = handler ? handler : SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look at the flags
-    if (::sigaction(signal, &action, &old) != 0) return;
-    // One system call for the usual case; an ignored signal stays ignored.
-    if (old.sa_handler == SIG_IGN && handler != onFatal && handler) {
-      ::sigaction(signal, &old, nullptr);
-      return;
-    }
-    saved_.push_back({signal, old});
-  }
-  void restore() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->first, &it->second, nullptr);
-    saved_.clear();
-  }
-  ~SignalSet() { restore(); }
-
- private:
-  std::vector<std::pair<int, struct sigaction>> saved_;
-};
-
-// Ends the process by `signal` as if no handler had been there.
-[[noreturn]] void dieBy(int signal) {
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
-
-bool isWheel(const MouseReport& r) {
-  return r.kind == MouseReport::Kind::WheelUp || r.kind == MouseReport::Kind::WheelDown;
 }
 
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
@@ -214,144 +81,6 @@ int numberCapability(const char* name) {
 bool flagCapability(const char* name) {
   return gDescription ? gDescription->flag(name) : ::tigetflag(const_cast<char*>(name)) > 0;
 }
-
-double monotonicMs() {
-  struct timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-// Waits until `fd` is readable, at most `timeoutMs` (-1: no limit), with the
-// signals that matter deliverable only inside the wait, so none can slip in
-// between the flag check and the sleep. Returns >0 readable, 0 timeout, -1 a
-// signal arrived.
-int waitReadable(int fd, int timeoutMs) {
-  static const sigset_t block = [] {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : quitSignals()) sigaddset(&set, s);
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    sigaddset(&set, SIGWINCH);
-    return set;
-  }();
-  sigset_t old;
-  ::sigprocmask(SIG_BLOCK, &block, &old);
-  int result = -1;
-  if (!gQuitSignal && !gStopRequested && !gContinued && !gResized) {
-    // ppoll, not pselect: a descriptor numbered 1024 or more (many inherited
-    // ones) does not fit an fd_set. A hang-up or an error counts as
-    // readable, so the read that follows sees it.
-    pollfd p{fd, POLLIN, 0};
-    struct timespec limit {};
-    if (timeoutMs >= 0) {
-      limit.tv_sec = timeoutMs / 1000;
-      limit.tv_nsec = (timeoutMs % 1000) * 1000000L;
-    }
-    result = ::ppoll(&p, 1, timeoutMs >= 0 ? &limit : nullptr, &old);
-    if (result < 0 && errno != EINTR) result = 0;
-  }
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  return result;
-}
-
-// The bytes of the terminal as decoder items: the longest sequence of the
-// key table at an ESC becomes its code. A start that may still grow into a
-// longer sequence waits up to the escape delay for the rest, as a character
-// cut in the middle waits for its other bytes.
-class TtySource : public InputSource {
- public:
-  TtySource(int fd, const KeyTable& table, int escapeDelayMs) : fd_(fd), table_(table), delay_(escapeDelayMs) {}
-
-  // A key begins: its first item may wait for a signal too; the rest of it
-  // does not (a resize between the two halves of a sequence must not turn
-  // its ESC into the Esc key).
-  void beginKey() { reads_ = 0; }
-
-  InputItem next(int timeoutMs, bool rawByte) override {
-    InputItem item;
-    const bool first = reads_++ == 0;
-    if (held_.empty() && !(first ? fill(timeoutMs) : fillMore(timeoutMs))) return item;
-    item.kind = InputItem::Kind::Char;
-    auto b = static_cast<unsigned char>(held_[0]);
-    if (rawByte) {
-      item.value = b;
-      held_.erase(0, 1);
-      return item;
-    }
-    if (b == 0x1b) {
-      double deadline = monotonicMs() + delay_;
-      KeyTable::Match m = table_.match(held_);
-      while (m.longerPossible && held_.size() < 64) {
-        double left = deadline - monotonicMs();
-        if (left <= 0 || !fillMore(static_cast<int>(left) + 1)) break;
-        m = table_.match(held_);
-      }
-      if (m.code) {
-        item.kind = InputItem::Kind::Code;
-        item.value = static_cast<std::uint32_t>(m.code);
-        held_.erase(0, m.length);
-        return item;
-      }
-    }
-    std::size_t length = 1;
-    bool complete = true;
-    item.value = decodeUtf8(held_, &length, &complete);
-    if (!complete && fillMore(kSequenceTimeoutMs)) item.value = decodeUtf8(held_, &length, &complete);
-    held_.erase(0, length);
-    return item;
-  }
-
-  bool holding() const { return !held_.empty(); }
-  void clear() { held_.clear(); }
-
- private:
-  // Reads what has arrived, waiting up to `timeoutMs` for the first byte.
-  bool fill(int timeoutMs) { return waitReadable(fd_, timeoutMs) > 0 && readSome(); }
-
-  // The rest of something begun: waits out `timeoutMs` whatever signal
-  // comes meanwhile; its flag waits for the next look.
-  bool fillMore(int timeoutMs) {
-    const double deadline = monotonicMs() + timeoutMs;
-    while (true) {
-      pollfd p{fd_, POLLIN, 0};
-      const double left = deadline - monotonicMs();
-      int r = ::poll(&p, 1, left <= 0 ? 0 : static_cast<int>(left) + 1);
-      if (r > 0) return readSome();
-      if (r == 0 || errno != EINTR || left <= 0) return false;
-    }
-  }
-
-  bool readSome() {
-    char buffer[512];
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n <= 0) {
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) terminalGone();
-      return false;
-    }
-    held_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int fd_;
-  const KeyTable& table_;
-  int delay_;
-  std::string held_;
-  int reads_ = 0;  // items read since the key began
-};
-
-// Bytes read in plain mode, as decoder items (the fixed sequence table
-// stands in for terminfo there).
-class BufferSource : public InputSource {
- public:
-  explicit BufferSource(std::string bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
-  InputItem next(int timeoutMs, bool rawByte) override { return source_.next(timeoutMs, rawByte); }
-  bool empty() const { return source_.empty(); }
-
- private:
-  std::string bytes_;
-  ByteSource source_;
-};
 
 void writePlainBytes(int fd, std::string_view bytes) {
   struct sigaction ignore {}, old {};
@@ -425,7 +154,7 @@ bool localeNamesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   return codeset == "utf8";
 }
 
-TtyTerminal::TtyTerminal() {
+TtyTerminal::TtyTerminal(int terminalFd) : givenFd_(terminalFd) {
   // The locale's name is all the terminal needs: loading the locale itself
   // (its tables and aliases) would cost the start a tenth of a millisecond.
   utf8_ = localeNamesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -451,7 +180,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   const std::string shownTerm = visibleName(term, utf8_);
 
   auto s = std::make_unique<Screen>();
-  s->fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  s->fd = openTerminal();
   if (s->fd < 0) return fail(errnoReason("cannot open the terminal /dev/tty", errno));
   if (::tcgetattr(s->fd, &s->userModes) != 0) {
     int err = errno;
@@ -499,23 +228,9 @@ Result<void> TtyTerminal::enterFullScreen() {
 
   enterString_ = capability("smcup") + capability("smkx") + kAltModesOn;
   if (marginsOff_) enterString_ += capability("rmam");
-  gQuitSignal = 0;
-  gStopRequested = 0;
-  gContinued = 0;
-  gResized = 0;
-  {
-    HeldSignals held;
-    s->signals.install(quitSignals(), onQuit);
-    // A reader that went away gives EPIPE, reported like any failed write;
-    // the viewer goes on.
-    s->signals.install(SIGPIPE, nullptr);
-    s->signals.install(SIGTSTP, onStop);
-    s->signals.install(SIGCONT, onContinue);
-    s->signals.install(SIGWINCH, onResize);
-    gEmergencyFd = s->fd;
-    gEmergencyModes = s->userModes;
-    s->signals.install(kFatalSignals, onFatal);
-  }
+  clearPendingSignals();
+  setEmergencyRestore(s->fd, s->userModes);
+  s->signals.installFullScreen();
 
   screen_ = std::move(s);
   fullScreen_ = true;
@@ -589,11 +304,11 @@ void TtyTerminal::enterModes() {
   if (mouseWanted_) frameBytes_ += kMouseOn;
   if (haveImage_) appendFrame(frameBytes_);
   writeOut(frameBytes_);
-  gEmergencyArmed = 1;
+  armEmergencyRestore(true);
 }
 
 void TtyTerminal::leaveModes() {
-  gEmergencyArmed = 0;
+  armEmergencyRestore(false);
   writeOut(leaveString_);
   ::tcsetattr(screen_->fd, TCSADRAIN, &screen_->userModes);
 }
@@ -604,7 +319,7 @@ void TtyTerminal::leaveFullScreen() {
   if (gActive == this) gActive = nullptr;
   if (!suspended_) leaveModes();
   suspended_ = false;
-  gEmergencyArmed = 0;
+  armEmergencyRestore(false);
   screen_->signals.restore();
   ::close(screen_->fd);
   screen_.reset();
@@ -662,25 +377,39 @@ void TtyTerminal::appendFrame(std::string& out) {
   writer_->update(f, out);
 }
 
-void TtyTerminal::handleSignals() {
-  if (gQuitSignal) {
-    int signal = gQuitSignal;
+// The one place where recorded signals are acted on, in full screen and in
+// a plain-mode key wait alike. A quit signal puts back what this terminal
+// changed and ends the process by it; Ctrl-Z puts it back, stops, and sets
+// it up again on resume; a resume after an outside stop and a resize redraw.
+void TtyTerminal::actOnSignals() {
+  const PendingSignals pending = pendingSignals();
+  if (pending.quit) {
+    if (plainWait_) putBackPlainWait();
     leaveFullScreen();
-    dieBy(signal);
+    dieBy(pending.quit);
   }
-  if (gStopRequested) {
-    gStopRequested = 0;
-    stopForJobControl();
-  }
-  if (gContinued) {
-    gContinued = 0;
-    if (fullScreen_ && !suspended_) {
-      // After an outside stop the shell may have drawn over the screen.
+  if (pending.stop) {
+    clearStop();
+    const bool wasShown = fullScreen_ && !suspended_;
+    const bool mouse = plainMouse_;
+    if (plainWait_) putBackPlainWait();
+    else if (wasShown) leaveModes();
+    stopAsCtrlZ();
+    if (plainWait_) {
+      ::tcsetattr(plainWait_->fd, TCSANOW, &plainWait_->ours);
+      setPlainMouse(mouse);
+    } else if (wasShown) {
+      querySize();
       enterModes();
     }
   }
-  if (gResized) {
-    gResized = 0;
+  if (pending.continued) {
+    clearContinued();
+    // After an outside stop the shell may have drawn over the screen.
+    if (fullScreen_ && !suspended_) enterModes();
+  }
+  if (pending.resized) {
+    clearResized();
     if (fullScreen_ && !suspended_) {
       querySize();
       writer_->invalidate();
@@ -689,24 +418,9 @@ void TtyTerminal::handleSignals() {
   }
 }
 
-void TtyTerminal::stopForJobControl() {
-  bool wasShown = fullScreen_ && !suspended_;
-  if (wasShown) leaveModes();
-  struct sigaction dfl {}, ours {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGTSTP, &dfl, &ours);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);  // stops here until SIGCONT
-  ::sigaction(SIGTSTP, &ours, nullptr);
-  gContinued = 0;
-  if (wasShown) {
-    querySize();
-    enterModes();
-  }
+void TtyTerminal::putBackPlainWait() {
+  setPlainMouse(false);
+  ::tcsetattr(plainWait_->fd, TCSANOW, &plainWait_->user);
 }
 
 TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
@@ -743,7 +457,7 @@ bool TtyTerminal::waitForInput(int timeoutMs) {
   if (!fullScreen_ || suspended_) return plainWait(timeoutMs);
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   while (true) {
-    handleSignals();
+    actOnSignals();
     if (!keys_.empty() || mouseChanged_) {
       mouseChanged_ = false;
       return true;
@@ -762,7 +476,7 @@ bool TtyTerminal::waitForInput(int timeoutMs) {
 
 std::string TtyTerminal::pollKey() {
   if (fullScreen_ && !suspended_) {
-    handleSignals();
+    actOnSignals();
     while (keys_.empty() && readOne(0) != Read::Nothing) {
     }
   } else if (keys_.empty()) {
@@ -868,31 +582,41 @@ void TtyTerminal::writePlain(std::string_view cp437) {
   writePlainBytes(1, out);
 }
 
+int TtyTerminal::openTerminal() {
+  if (givenFd_ >= 0) return ::fcntl(givenFd_, F_DUPFD_CLOEXEC, 0);
+  return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 int TtyTerminal::plainTty() {
-  if (plainFd_ < 0) plainFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (plainFd_ < 0) plainFd_ = openTerminal();
   return plainFd_;
 }
 
 bool TtyTerminal::plainWait(int timeoutMs) {
   if (!keys_.empty()) return true;
   int fd = plainTty();
-  if (fd < 0) return false;
-  struct termios saved;
-  if (::tcgetattr(fd, &saved) != 0) return false;
-  struct termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  PlainWait wait;
+  wait.fd = fd;
+  if (fd < 0 || ::tcgetattr(fd, &wait.user) != 0) {
+    // The terminal went away (EIO; after a hang-up /dev/tty cannot even be
+    // opened, ENXIO): no key can come, and a caller waiting for one would
+    // spin. That ends the viewer as the hang-up would have.
+    if (errno == EIO || errno == ENXIO) {
+      noteTerminalGone();
+      actOnSignals();
+    }
+    return false;
+  }
+  wait.ours = wait.user;
+  wait.ours.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  wait.ours.c_cc[VMIN] = 1;
+  wait.ours.c_cc[VTIME] = 0;
 
   SignalSet signals;
-  gQuitSignal = 0;
-  gStopRequested = 0;
-  {
-    HeldSignals held;
-    signals.install(quitSignals(), onQuit);
-    signals.install(SIGTSTP, onStop);
-  }
-  ::tcsetattr(fd, TCSANOW, &raw);
+  clearPendingSignals();
+  signals.installPlainWait();
+  plainWait_ = &wait;
+  ::tcsetattr(fd, TCSANOW, &wait.ours);
   setPlainMouse(mouseWanted_);
   mouseChanged_ = false;
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
@@ -903,25 +627,9 @@ bool TtyTerminal::plainWait(int timeoutMs) {
       left = ms <= 0 ? 0 : static_cast<int>(ms) + 1;
     }
     int r = waitReadable(fd, left);
-    if (gQuitSignal) {
-      int signal = gQuitSignal;
-      setPlainMouse(false);
-      ::tcsetattr(fd, TCSANOW, &saved);
-      signals.restore();
-      dieBy(signal);
-    }
-    if (gStopRequested) {
-      gStopRequested = 0;
-      const bool mouse = plainMouse_;
-      setPlainMouse(false);
-      ::tcsetattr(fd, TCSANOW, &saved);
-      stopForJobControl();
-      ::tcsetattr(fd, TCSANOW, &raw);
-      setPlainMouse(mouse);
-      continue;
-    }
+    actOnSignals();
     if (r > 0) {
-      plainReadAvailable();
+      if (readPlainInput(fd, keys_, mouse_)) mouseChanged_ = true;
       continue;
     }
     if (r == 0) break;
@@ -932,35 +640,11 @@ bool TtyTerminal::plainWait(int timeoutMs) {
     // it must not reach the shell after the viewer ends.
     if (mouseChanged_) ::tcflush(fd, TCIFLUSH);
   }
-  ::tcsetattr(fd, TCSANOW, &saved);
+  ::tcsetattr(fd, TCSANOW, &wait.user);
+  plainWait_ = nullptr;
   const bool input = !keys_.empty() || mouseChanged_;
   mouseChanged_ = false;
   return input;
-}
-
-void TtyTerminal::plainReadAvailable() {
-  std::string bytes;
-  char buffer[256];
-  // The rest of an escape sequence gets the same short delay as in full screen.
-  do {
-    ssize_t n = ::read(plainFd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && errno != EAGAIN)) terminalGone();
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  } while (bytes.find('\x1b') != std::string::npos && bytes.size() < 4096 && waitReadable(plainFd_, 25) > 0);
-  BufferSource source(bytes);
-  KeyDecoder decoder;
-  while (!source.empty() || decoder.hasPending()) {
-    DecodedInput in = decoder.next(source, 0);
-    if (in.kind == DecodedInput::Kind::Key) keys_.push_back(std::move(in.key));
-    // A click counts where the viewer asks for presses (the more pause);
-    // the wheel does nothing here.
-    if (in.kind == DecodedInput::Kind::Mouse && !isWheel(in.mouse)) {
-      mouse_.apply(in.mouse, 1, 1);
-      mouseChanged_ = true;
-    }
-  }
 }
 
 }  // namespace dolv

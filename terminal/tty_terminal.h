@@ -8,25 +8,25 @@
 // tracking with SGR reports), which a plain-mode key wait also turns on then.
 //
 // Every way out puts the terminal back: leaveFullScreen, the destructor,
-// exit (atexit) and std::terminate; INT, TERM, HUP, QUIT and every other
-// signal sent from outside whose default would end the process set a flag
-// that the next wait acts on (restore, then the signal again, so the shell
-// sees 128 + n), and a write to a file or device gives up when one of them
-// interrupts it; SEGV, BUS, FPE, ILL, ABRT, TRAP and SYS write a precomputed
-// restore string and put the saved terminal modes back from the handler
-// itself. End of file or an I/O error on the terminal (its window closed
-// while SIGHUP is ignored) ends the viewer as SIGHUP would. Ctrl-Z leaves
-// full screen, stops, and on resume sets the modes again and redraws.
+// exit (atexit), std::terminate, and every signal whose default would end
+// the process (tty_signals). Recorded signals are acted on in one place,
+// at the next wait, in full screen and in a plain-mode key wait alike: a
+// quit signal restores and ends the process by it (the shell sees 128 + n);
+// Ctrl-Z leaves, stops, and on resume sets the modes again and redraws. End
+// of file or an I/O error on the terminal (its window closed while SIGHUP is
+// ignored) ends the viewer as SIGHUP would.
 //
 // The screen is written by a FrameWriter, which sends only what changed;
 // keys are matched against the terminal's terminfo keys and the common
-// sequences of KeyTable, with a short delay for the rest of a sequence.
+// sequences of KeyTable, with a short delay for the rest of a sequence
+// (tty_input).
 //
 // One TtyTerminal per process: the signal paths reach it through a
 // process-wide pointer.
 #pragma once
 
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include <deque>
 #include <memory>
@@ -49,7 +49,9 @@ bool localeNamesUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
 class TtyTerminal : public Terminal {
  public:
-  TtyTerminal();
+  // The terminal is /dev/tty, or `terminalFd` when one is given (a test's
+  // pseudo-terminal); the caller keeps that descriptor and closes it.
+  explicit TtyTerminal(int terminalFd = -1);
   ~TtyTerminal() override;
 
   Result<void> enterFullScreen() override;
@@ -81,8 +83,9 @@ class TtyTerminal : public Terminal {
  private:
   enum class Read { Nothing, Consumed, Input };
   Read readOne(int timeoutMs);
-  void handleSignals();
-  void stopForJobControl();
+  void actOnSignals();
+  void putBackPlainWait();
+  int openTerminal();
   void draw();
   void appendFrame(std::string& out);
   void querySize();
@@ -92,7 +95,6 @@ class TtyTerminal : public Terminal {
   void enterModes();
   void leaveModes();
   bool plainWait(int timeoutMs);
-  void plainReadAvailable();
   int plainTty();
   struct winsize plainSize();
   bool loadDescription(const char* term);
@@ -106,7 +108,14 @@ class TtyTerminal : public Terminal {
   bool plainMouse_ = false;   // reports on in plain mode
   struct Screen;
   std::unique_ptr<Screen> screen_;
+  int givenFd_ = -1;
   int plainFd_ = -1;
+  // A plain-mode key wait in progress: the modes to put back, and its own.
+  struct PlainWait {
+    int fd = -1;
+    struct termios user {}, ours {};
+  };
+  PlainWait* plainWait_ = nullptr;
 
   // The last image presented, kept so a resize or a resume can show it again.
   std::vector<Cell> cells_;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/keys.h"
 
@@ -284,6 +285,137 @@ TEST(TtyTerminalOnPty, WaitsOnADescriptorPastTheSelectLimit) {
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   if (WEXITSTATUS(status) == 50) GTEST_SKIP() << "the descriptor limit is below 1100";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A pseudo-terminal the test owns, handed to the backend in this process.
+class OwnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(openPty(master_, slave_));
+    const char* term = std::getenv("TERM");
+    oldTerm_ = term ? term : "";
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("ESCDELAY", "200", 1);
+  }
+  void TearDown() override {
+    if (oldTerm_.empty()) ::unsetenv("TERM");
+    else ::setenv("TERM", oldTerm_.c_str(), 1);
+    ::unsetenv("ESCDELAY");
+    ::close(master_);
+    ::close(slave_);
+  }
+  static bool openPty(int& master, int& slave) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    return slave >= 0 && ::ioctl(master, TIOCSWINSZ, &size) == 0;
+  }
+  void type(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // What the backend has written so far.
+  std::string drain() {
+    std::string out;
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  std::string nextKey(TtyTerminal& t) {
+    t.waitForInput(2000);
+    return t.pollKey();
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::string oldTerm_;
+};
+
+TEST_F(OwnPty, EscapeDelayTellsTheEscKeyFromASequence) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  drain();
+  const struct {
+    const char* name;
+    std::string first, rest, key;
+  } cases[] = {
+      {"Esc alone", "\x1b", "", "\x1b"},
+      {"a sequence in one piece", "\x1b[B", "", std::string("\0\x50", 2)},
+      {"a sequence whose rest comes within the delay", "\x1b", "[B", std::string("\0\x50", 2)},
+      {"Alt and a letter", "\x1bm", "", std::string("\0\x32", 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    type(c.first);
+    std::thread later;
+    if (!c.rest.empty())
+      later = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));  // well inside the delay of 200 ms
+        type(c.rest);
+      });
+    EXPECT_EQ(nextKey(t), c.key);
+    if (later.joinable()) later.join();
+    EXPECT_EQ(t.pollKey(), "") << "nothing left over";
+  }
+  t.leaveFullScreen();
+}
+
+TEST_F(OwnPty, ResizeRedrawsAtTheNewSize) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  showMarker(t, "FIRST");
+  EXPECT_NE(drain().find("FIRST"), std::string::npos);
+  struct winsize size {};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  ::raise(SIGWINCH);  // the pty is not this process's terminal, so the kernel does not send it
+  t.waitForInput(0);
+  EXPECT_EQ(t.rows(), 30);
+  EXPECT_EQ(t.columns(), 100);
+  EXPECT_NE(drain().find("FIRST"), std::string::npos) << "the last frame is drawn again";
+  t.leaveFullScreen();
+}
+
+TEST_F(OwnPty, PlainModeKeyWaitTakesKeysAndClicksAndPutsTheModesBack) {
+  struct termios before {};
+  ::tcgetattr(slave_, &before);
+  TtyTerminal t(slave_);
+  type("x");
+  EXPECT_EQ(nextKey(t), "x");
+  EXPECT_EQ(drain().find(kMouseOn), std::string::npos) << "no mouse reports unless the mouse is used";
+  t.useMouse(true);
+  type("\x1b[<0;5;3M");
+  EXPECT_TRUE(t.waitForInput(2000));
+  EXPECT_EQ(t.mousePresses().left, 1);
+  const std::string out = drain();
+  EXPECT_NE(out.find(kMouseOn), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1002l"), std::string::npos) << "reports off again after the wait";
+  struct termios after {};
+  ::tcgetattr(slave_, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// The pty is made inside the death test's child, so that closing its master
+// there is a hang-up.
+TEST_F(OwnPty, TerminalThatGoesAwayEndsAsAHangUpInProcess) {
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "plain mode");
+    auto closeAndWait = [fullScreen] {
+      ::signal(SIGHUP, SIG_IGN);
+      int master = -1, slave = -1;
+      if (!openPty(master, slave)) ::_exit(1);
+      TtyTerminal t(slave);
+      if (fullScreen && !t.enterFullScreen()) ::_exit(2);
+      ::close(master);
+      waitForEver(t);
+    };
+    EXPECT_EXIT(closeAndWait(), ::testing::KilledBySignal(SIGHUP), "");
+  }
 }
 
 TEST(LocaleNamesUtf8, TheFirstSetVariableNamesTheCodeset) {

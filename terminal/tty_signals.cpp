@@ -1,0 +1,187 @@
+#include "terminal/tty_signals.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/posix_io.h"
+
+namespace dolv {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+const std::vector<int>& quitSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> s = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                          SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+#ifdef SIGSTKFLT
+    s.push_back(SIGSTKFLT);
+#endif
+    for (int r = SIGRTMIN; r <= SIGRTMAX; ++r) s.push_back(r);
+    return s;
+  }();
+  return signals;
+}
+
+volatile sig_atomic_t gStopRequested = 0;
+volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gResized = 0;
+
+// Everything a fatal-signal handler needs, prepared in advance so the
+// handler only calls write and tcsetattr.
+volatile sig_atomic_t gEmergencyArmed = 0;
+int gEmergencyFd = -1;
+struct termios gEmergencyModes;
+char* gRestore = nullptr;  // as long as the longest restore string yet
+std::size_t gRestoreCapacity = 0;
+std::size_t gRestoreLength = 0;
+
+void onQuit(int signal) { gPendingQuit = signal; }
+void onStop(int) { gStopRequested = 1; }
+void onContinue(int) { gContinued = 1; }
+void onResize(int) { gResized = 1; }
+
+void onFatal(int signal) {
+  if (gEmergencyArmed) {
+    gEmergencyArmed = 0;
+    ssize_t ignored = ::write(gEmergencyFd, gRestore, gRestoreLength);
+    (void)ignored;
+    ::tcsetattr(gEmergencyFd, TCSANOW, &gEmergencyModes);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+}  // namespace
+
+PendingSignals pendingSignals() {
+  return PendingSignals{gPendingQuit, gStopRequested != 0, gContinued != 0, gResized != 0};
+}
+
+void clearPendingSignals() {
+  gPendingQuit = 0;
+  gStopRequested = 0;
+  gContinued = 0;
+  gResized = 0;
+}
+
+void clearStop() { gStopRequested = 0; }
+void clearContinued() { gContinued = 0; }
+void clearResized() { gResized = 0; }
+
+bool anySignalPending() { return gPendingQuit || gStopRequested || gContinued || gResized; }
+
+void noteTerminalGone() {
+  if (!gPendingQuit) gPendingQuit = SIGHUP;
+}
+
+const sigset_t& waitSignals() {
+  // Made once: a wait comes with every key.
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int signal : quitSignals()) sigaddset(&s, signal);
+    sigaddset(&s, SIGTSTP);
+    sigaddset(&s, SIGCONT);
+    sigaddset(&s, SIGWINCH);
+    return s;
+  }();
+  return set;
+}
+
+HeldSignals::HeldSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old_);
+}
+
+HeldSignals::~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+// Installed while a HeldSignals is alive: an ignored signal gets its old
+// action back at once, and one held back meanwhile is then discarded, never
+// seen by our handler.
+void SignalSet::installFullScreen() {
+  HeldSignals held;
+  for (int s : quitSignals()) install(s, onQuit);
+  install(SIGPIPE, nullptr);
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  install(SIGWINCH, onResize);
+  for (int s : kFatalSignals) install(s, onFatal);
+}
+
+void SignalSet::installPlainWait() {
+  HeldSignals held;
+  for (int s : quitSignals()) install(s, onQuit);
+  install(SIGTSTP, onStop);
+}
+
+void SignalSet::install(int signal, void (*handler)(int)) {
+  struct sigaction action {
+  }, old{};
+  action.sa_handler = handler ? handler : SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write must return and look at the flags
+  if (::sigaction(signal, &action, &old) != 0) return;
+  // One system call for the usual case; an ignored signal stays ignored.
+  if (old.sa_handler == SIG_IGN && handler != onFatal && handler) {
+    ::sigaction(signal, &old, nullptr);
+    return;
+  }
+  saved_.push_back({signal, old});
+}
+
+void SignalSet::restore() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->first, &it->second, nullptr);
+  saved_.clear();
+}
+
+void setEmergencyRestore(int fd, const struct termios& modes) {
+  gEmergencyArmed = 0;
+  gEmergencyFd = fd;
+  gEmergencyModes = modes;
+}
+
+// Disarmed meanwhile, so no handler can read the buffer while it changes.
+void setEmergencyRestore(const std::string& bytes, bool armed) {
+  gEmergencyArmed = 0;
+  if (bytes.size() > gRestoreCapacity) {
+    delete[] gRestore;
+    gRestore = new char[bytes.size()];
+    gRestoreCapacity = bytes.size();
+  }
+  if (!bytes.empty()) std::memcpy(gRestore, bytes.data(), bytes.size());
+  gRestoreLength = bytes.size();
+  gEmergencyArmed = armed;
+}
+
+void armEmergencyRestore(bool armed) { gEmergencyArmed = armed; }
+
+[[noreturn]] void dieBy(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+void stopAsCtrlZ() {
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  gContinued = 0;
+}
+
+}  // namespace dolv
