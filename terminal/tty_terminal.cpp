@@ -392,8 +392,11 @@ void TtyTerminal::actOnSignals() {
     clearStop();
     const bool wasShown = fullScreen_ && !suspended_;
     const bool mouse = plainMouse_;
-    if (plainWait_) putBackPlainWait();
-    else if (wasShown) leaveModes();
+    if (plainWait_) {
+      putBackPlainWait();
+    } else if (wasShown) {
+      leaveModes();
+    }
     stopAsCtrlZ();
     if (plainWait_) {
       ::tcsetattr(plainWait_->fd, TCSANOW, &plainWait_->ours);

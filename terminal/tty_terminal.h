@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
 #include "terminal/mouse_report.h"
-#include "platform/terminal.h"
 
 namespace dolv {
 
@@ -113,7 +113,8 @@ class TtyTerminal : public Terminal {
   // A plain-mode key wait in progress: the modes to put back, and its own.
   struct PlainWait {
     int fd = -1;
-    struct termios user {}, ours {};
+    struct termios user {};
+    struct termios ours {};
   };
   PlainWait* plainWait_ = nullptr;
 

@@ -298,8 +298,11 @@ class OwnPty : public ::testing::Test {
     ::setenv("ESCDELAY", "200", 1);
   }
   void TearDown() override {
-    if (oldTerm_.empty()) ::unsetenv("TERM");
-    else ::setenv("TERM", oldTerm_.c_str(), 1);
+    if (oldTerm_.empty()) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", oldTerm_.c_str(), 1);
+    }
     ::unsetenv("ESCDELAY");
     ::close(master_);
     ::close(slave_);
