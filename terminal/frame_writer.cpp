@@ -149,8 +149,11 @@ void FrameWriter::update(const Frame& f, std::string& out) {
   const int rows = std::min(f.shown, lines_);
   for (int t = 0; t < rows; ++t) {
     if (knownSame(f, t)) continue;
+    // A row known exactly stays so: what is written into it is frame cells,
+    // noted as they go.
+    const bool wasExact = exact_[t];
     writeRow(f, t, out);
-    noteRow(t);
+    if (!wasExact) noteRow(t);
   }
   placeCursor(f, out);
   // Every row now holds its frame row: the text rows' hashes stay for the
@@ -196,7 +199,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   out += s_.clearScreen;
   for (auto& cell : screen_) cell.attribute = fill;
   row_ = column_ = 0;
-  for (int t = 0; t < lines_; ++t) noteRow(t);
+  for (int t = 0; t < lines_; ++t) noteBlankRow(t, fill);
 }
 
 void FrameWriter::setRegion(int top, int bottom, std::string& out) {
@@ -292,7 +295,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
     std::copy_backward(exactAt(top), exactAt(bottom + 1 - n), exactAt(bottom + 1));
     std::copy_backward(exact_.begin() + top, exact_.begin() + bottom + 1 - n, exact_.begin() + bottom + 1);
   }
-  for (int t = firstNew; t < firstNew + n; ++t) noteRow(t);
+  for (int t = firstNew; t < firstNew + n; ++t) noteBlankRow(t, fill);
   return true;
 }
 
@@ -328,7 +331,7 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   out += expand(s_.scrollForward, bottom - top + 1, 0);
   for (int t = top; t <= bottom; ++t) {
     for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
-    noteRow(t);
+    noteBlankRow(t, fill);
   }
 }
 
@@ -357,6 +360,13 @@ void FrameWriter::noteRow(int row) {
     cells[c] = Cell{held[c].character, static_cast<std::uint8_t>(held[c].attribute)};
   }
   exact_[row] = exact;
+}
+
+// Row `row` of screen_ was made all blanks in `fill`.
+void FrameWriter::noteBlankRow(int row, std::uint16_t fill) {
+  auto cells = exactCells_.begin() + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
+  std::fill(cells, cells + kScreenColumns, Cell{' ', static_cast<std::uint8_t>(fill)});
+  exact_[row] = fill <= 0xFF;
 }
 
 bool FrameWriter::sameRow(const Frame& f, int row) const {
@@ -417,7 +427,10 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
     moveTo(t, eraseFrom, out);
     setAttribute(end.attribute, out);
     out += s_.clearToEnd;
-    for (int k = eraseFrom; k < width; ++k) shown(t, k) = Shown{' ', end.attribute};
+    for (int k = eraseFrom; k < width; ++k) {
+      shown(t, k) = Shown{' ', end.attribute};
+      exactCells_[static_cast<std::size_t>(t) * kScreenColumns + k] = Cell{' ', end.attribute};
+    }
   }
 }
 
@@ -441,6 +454,7 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
     if (ch >= 0x20 && ch < 0x7F) out += static_cast<char>(ch);  // its own glyph
     else out += glyph_[ch];
     shown(t, c) = Shown{ch, row[c].attribute};
+    exactCells_[static_cast<std::size_t>(t) * kScreenColumns + c] = row[c];
   }
   column_ = to + 1;
   if (column_ >= columns_) {

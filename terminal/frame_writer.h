@@ -110,6 +110,7 @@ class FrameWriter {
   bool sameRow(const Frame& frame, int row) const;
   bool knownSame(const Frame& frame, int row) const;
   void noteRow(int row);
+  void noteBlankRow(int row, std::uint16_t fill);
   std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
   Shown& shown(int row, int column) { return screen_[static_cast<std::size_t>(row) * kScreenColumns + column]; }
   const Shown& shown(int row, int column) const {
