@@ -55,13 +55,13 @@ bool runCommand(Viewer& v, int code) {
   // An extended key's code is minus its scan code, a character's its code.
   switch (code) {
     case -kScanShiftTab:
-      view.leftColumn = view.leftColumn >= 9 ? view.leftColumn - 8 : 1;
+      view.leftColumn = static_cast<std::int16_t>(view.leftColumn >= 9 ? view.leftColumn - 8 : 1);
       break;
     case -kScanAltE:
       toggleScreenSize(v.console, view);
       break;
     case -kScanAltR:
-      view.rulerOn = 1 - view.rulerOn;
+      view.rulerOn = static_cast<std::int16_t>(1 - view.rulerOn);
       break;
     case -kScanAltU:
       unmarkAll(v);

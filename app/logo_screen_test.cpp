@@ -45,7 +45,7 @@ TEST_F(LogoTest, EscLeaves) {
 }
 
 TEST_F(LogoTest, MalformedLogosShowTheErrorAndLeave) {
-  for (std::string content : {std::string("no colour"), std::string("\0\x07text\0", 7), std::string("\0", 1)}) {
+  for (const std::string& content : {std::string("no colour"), std::string("\0\x07text\0", 7), std::string("\0", 1)}) {
     SCOPED_TRACE(content.size());
     double start = system.clock;
     int beeps = terminal.beeps;

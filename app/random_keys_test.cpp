@@ -140,7 +140,8 @@ struct RandomKeysTest : ::testing::TestWithParam<int>, RandomKeys {};
 TEST_P(RandomKeysTest, ViewStaysInBoundsAndRedrawsTheSame) {
   int lines = GetParam();
   std::vector<std::string> text;
-  for (int i = 1; i <= lines; ++i) text.push_back(std::string(static_cast<std::size_t>(i * 37 % 230), 'a' + i % 26));
+  for (int i = 1; i <= lines; ++i)
+    text.push_back(std::string(static_cast<std::size_t>(i * 37 % 230), static_cast<char>('a' + i % 26)));
   load(text);
   terminal.mouseButtons = 2;
   viewer.run.mouseButtons = 2;

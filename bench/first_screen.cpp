@@ -79,11 +79,11 @@ double firstScreenMs(std::vector<char*> argv) {
 int main(int argc, char** argv) {
   const bool all = argc > 1 && std::strcmp(argv[1], "--all") == 0;
   const int first = all ? 2 : 1;
-  if (argc < first + 2 || std::atoi(argv[first]) < 1) {
+  const int runs = argc < first + 2 ? 0 : static_cast<int>(std::strtol(argv[first], nullptr, 10));
+  if (runs < 1) {
     std::fprintf(stderr, "usage: dolv_first_screen [--all] RUNS PROGRAM [ARG]... [-- PROGRAM [ARG]...]...\n");
     return 2;
   }
-  const int runs = std::atoi(argv[first]);
   std::vector<std::vector<char*>> programs(1);
   for (int i = first + 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) programs.emplace_back();

@@ -67,7 +67,10 @@ double numericValue(std::string_view text) {
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
   if (i < text.size() && text[i] == '.') {
     double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value += (text[i] - '0') * scale;
+      scale /= 10;
+    }
   }
   return sign * value;
 }
@@ -142,8 +145,9 @@ std::optional<int> applyOptions(ConfigContext& context, TokenList& tokens, int m
       settings.dosAccess = true;
     } else if (is("/EGA", "/VGA")) {
       selectLargestMode(console, context.view);
-    } else if (is("/H") || is("/-I") || starts("/INDENT=")) {
-      // accepted; /-I acts when the init file is chosen
+    } else if (is("/H") || is("/-I") || starts("/INDENT=")) {  // NOLINT(bugprone-branch-clone)
+      // accepted; /-I acts when the init file is chosen. Each empty branch
+      // keeps its options from the branches below it.
     } else if (starts("/INITT=")) {
       settings.narrowInit = decodeControlString(typedRest(7));
     } else if (starts("/INITW=")) {

@@ -9,7 +9,7 @@
 namespace dolv {
 namespace {
 
-std::string withLength(std::string content) {
+std::string withLength(const std::string& content) {
   std::string block;
   layout::putI32(block, static_cast<std::int32_t>(content.size() + layout::kLengthFieldBytes));
   return block + content;

@@ -300,6 +300,7 @@ TEST(Container, SeekBlockWalksTheChain) {
 
 TEST(Container, WritesTheDocumentTextInPieces) {
   std::vector<std::string> lines;
+  lines.reserve(3000);
   for (int i = 0; i < 3000; ++i) lines.push_back("line " + std::to_string(i) + std::string(40, '.'));
   ProgramImage p = withLines(lines);
   auto o = openBytes(p.bytes());

@@ -32,7 +32,7 @@ TEST(ImageEnd, MzRule) {
   EXPECT_EQ(*endOf(mz), 513u);
   mz[4] = 0, mz[2] = 7;  // a last page without pages
   EXPECT_EQ(endOf(mz).error(), "the MZ header is damaged (a last page without pages)");
-  EXPECT_EQ(endOf("MZ\0").error(), "the MZ header is cut short");
+  EXPECT_EQ(endOf(std::string("MZ\0", 3)).error(), "the MZ header is cut short");
 }
 
 TEST(ImageEnd, ElfLayouts) {

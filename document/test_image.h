@@ -105,7 +105,7 @@ struct ProgramImage {
 };
 
 // A CR LF document of the given lines, its index made to match.
-inline ProgramImage withLines(const std::vector<std::string>& lines, std::string terminator = "\r\n") {
+inline ProgramImage withLines(const std::vector<std::string>& lines, const std::string& terminator = "\r\n") {
   ProgramImage p;
   p.terminatorField = terminator.size() == 1 ? terminator + " " : terminator;
   p.offsets = {1 - static_cast<std::int32_t>(terminator.size())};

@@ -329,8 +329,9 @@ TEST_F(PosixFileSystemTest, ListsDirectoriesAndTellsWhatIsAtAPath) {
   fs::create_directory(path("many"));
   for (int i = 0; i < 1500; ++i) std::ofstream(path("many/entry-with-a-longish-name-" + std::to_string(i)));
 
-  auto listed = [](std::vector<DirectoryEntry> entries) {
+  auto listed = [](const std::vector<DirectoryEntry>& entries) {
     std::vector<std::string> out;
+    out.reserve(entries.size());
     for (const auto& e : entries) out.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isLink ? "@" : ""));
     std::sort(out.begin(), out.end());
     return out;

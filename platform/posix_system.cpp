@@ -136,7 +136,8 @@ class SpoolerOutput : public OutputFile {
 }  // namespace
 
 PosixSystem::PosixSystem(int argc, char** argv) {
-  if (argc > 0 && argv && argv[0]) argv0_ = argv[0];
+  if (!argv) return;
+  if (argc > 0 && argv[0]) argv0_ = argv[0];
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
 }
 
@@ -162,7 +163,7 @@ std::string PosixSystem::ownProgramPath() {
 int PosixSystem::osMajorVersion() {
   struct utsname u;
   int major = 0;
-  if (::uname(&u) == 0) major = std::atoi(u.release);
+  if (::uname(&u) == 0) major = static_cast<int>(std::strtol(u.release, nullptr, 10));
   return std::max(3, major);
 }
 
@@ -174,7 +175,7 @@ double PosixSystem::secondsSinceMidnight() {
   // Midnight in UTC: the clock only times waits and the mouse repeat, and the
   // time zone would cost a read of its file and the C library's time zone
   // and scanf code in the static viewer (about 130 KB).
-  return static_cast<double>(now.tv_sec % 86400) + now.tv_nsec / 1e9;
+  return static_cast<double>(now.tv_sec % 86400) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // A closed pipe (`dolv | head`) ends the output quietly.
@@ -256,6 +257,7 @@ Result<std::unique_ptr<OutputFile>> PosixSystem::openSpooler(const std::vector<s
 
   std::vector<char*> argv;
   std::vector<std::string> copies = args;
+  argv.reserve(copies.size() + 1);
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;

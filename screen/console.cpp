@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/keys.h"
@@ -275,8 +276,8 @@ void Console::printFormatted(std::string_view printTemplate, const std::vector<F
     out += t;
     ++i;
   }
-  std::size_t room = static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1);
-  if (wrapPending_) room = 0;
+  const int columnsLeft = kScreenColumns - cursorColumn_ + 1;
+  const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(columnsLeft);
   if (out.size() > room) out.resize(room);
   printGlyphs(out, false);
 }
@@ -353,7 +354,7 @@ void Console::pause(int seconds) {
     if (elapsed < 0) elapsed += 86400.0;  // the clock restarts at midnight
     double left = seconds - elapsed;
     if (left <= 0) return;
-    waitForInput(static_cast<int>(left * 1000.0 + 0.5));
+    waitForInput(static_cast<int>(std::lround(left * 1000.0)));
   }
 }
 

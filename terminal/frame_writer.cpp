@@ -553,7 +553,8 @@ void FrameWriter::setAttribute(std::uint16_t attribute, std::string& out) {
 }
 
 const std::string& FrameWriter::colourString(bool foreground, int colour) {
-  std::string& s = colourStrings_[static_cast<std::size_t>((foreground ? 0 : 16) + (colour & 15))];
+  const int slot = (foreground ? 0 : 16) + (colour & 15);
+  std::string& s = colourStrings_[static_cast<std::size_t>(slot)];
   if (s.empty()) {
     s = expandCapability(foreground ? s_.foreground : s_.background, colour & 15);
     if (ansiColours_) s = sgrParameters(s);

@@ -391,6 +391,7 @@ TEST(FrameWriter, RandomFramesShowExactlyOnEveryTerminal) {
       SCOPED_TRACE(std::string(t.name) + ", " + z.name);
       FrameMaker maker(seed++, z.shown);
       std::vector<Step> steps;
+      steps.reserve(kFrames);
       for (int i = 0; i < kFrames; ++i) steps.push_back(maker.next());
       Replay first = replay(t, z, steps);
       if (first.fault.empty()) continue;

@@ -32,6 +32,8 @@ std::string fileBytes(const std::string& path) {
   return s.str();
 }
 
+// (char*)-1 is how terminfo marks a cancelled capability.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 bool usable(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
 // Each terminal found here is described exactly as the terminfo library

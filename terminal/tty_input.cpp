@@ -35,7 +35,7 @@ class BufferSource : public InputSource {
 double monotonicMs() {
   struct timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 int waitReadable(int fd, int timeoutMs) {

@@ -58,6 +58,8 @@ void restoreOnTerminate() {
   std::abort();
 }
 
+// (char*)-1 is how terminfo marks a cancelled capability.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
 // $TERM's description when it was read from its file; without it the
@@ -167,7 +169,7 @@ TtyTerminal::TtyTerminal(int terminalFd) : givenFd_(terminalFd) {
 }
 
 TtyTerminal::~TtyTerminal() {
-  leaveFullScreen();
+  TtyTerminal::leaveFullScreen();
   if (plainFd_ >= 0) ::close(plainFd_);
 }
 
@@ -332,8 +334,9 @@ void TtyTerminal::present(const ScreenImage& image) {
   // A screen of fewer rows than the last (50 or 43 back to 25) leaves the
   // terminal rows below it blank: the writer starts from a cleared screen.
   if (haveImage_ && rows < imageRows_ && writer_) writer_->invalidate();
-  if (image.cells) cells_.assign(image.cells, image.cells + rows * kScreenColumns);
-  else cells_.assign(static_cast<std::size_t>(rows * kScreenColumns), Cell{});
+  const std::size_t count = static_cast<std::size_t>(rows) * kScreenColumns;
+  if (image.cells) cells_.assign(image.cells, image.cells + count);
+  else cells_.assign(count, Cell{});
   imageRows_ = rows;
   cursorRow_ = image.cursorRow;
   cursorColumn_ = image.cursorColumn;

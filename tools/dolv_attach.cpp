@@ -118,7 +118,7 @@ std::string defaultDate(const std::string& textFile) {
   long long seconds = -1;
   bool utc = false;
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    seconds = std::atoll(epoch);
+    seconds = std::strtoll(epoch, nullptr, 10);
     utc = true;
   } else {
     seconds = modificationTime(textFile);

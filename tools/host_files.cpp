@@ -102,7 +102,7 @@ Result<std::unique_ptr<AtomicOutput>> AtomicOutput::create(const std::string& re
 
   mode_t mask = umask(0);
   umask(mask);
-  std::strcpy(pendingTemp, temp.c_str());
+  std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, removePendingTemp);
   out->fd_ = mkostemp(pendingTemp, O_CLOEXEC);
   if (out->fd_ < 0) {
