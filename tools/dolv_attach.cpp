@@ -198,13 +198,13 @@ Result<void> copyViewer(RandomAccessFile& viewer, std::uint64_t end, const std::
     window.erase(0, limit);
     windowAt += limit;
   };
-  auto copied_ok = readPieces(viewer, end, path, buffer, [&](std::string_view piece) -> Result<void> {
+  auto passed = readPieces(viewer, end, path, buffer, [&](std::string_view piece) -> Result<void> {
     window.append(piece);
     copied += piece.size();
     search(copied == end);
     return out.append(piece);
   });
-  if (!copied_ok) return copied_ok;
+  if (!passed) return passed;
   for (const auto& f : fields) {
     if (f.found.empty()) return fail(path + ": no " + f.what + " field found (is this a DOLV viewer?)");
     if (f.found.size() > 1)
@@ -248,6 +248,57 @@ void printNotes(const std::string& textFile, const ConversionNotes& notes, int t
   note(notes.tabs, "tab", "tabs", "expanded to the next multiple of " + std::to_string(tabWidth) + " columns");
   note(notes.lineEnds, "line end", "line ends",
        std::string("of another kind written as ") + end + ", the text's most common");
+}
+
+// Appends the document block and the text: the text as it stands when it
+// needs nothing done (indexed by `asItStands` on the first reading), else
+// converted on a second reading, with its block written last over room kept
+// for it. The lines of a converted text are those the survey counted.
+Result<ConversionNotes> appendText(AtomicOutput& out, HostFile& text, std::uint64_t textSize, const Options& o,
+                                   const TextSurvey& survey, LineIndexer& asItStands, std::vector<char>& buffer) {
+  const bool convert =
+      !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
+  if (!convert) {
+    auto index = asItStands.finish();
+    if (!index.ok()) return fail(o.textFile + ": " + index.error());
+    if (auto written = out.append(encodeDocumentBlock(*index)); !written) return fail(written.error());
+    if (auto copied = out.appendCopy(text, o.textFile, textSize); !copied) return fail(copied.error());
+    return ConversionNotes{};
+  }
+  const std::int64_t lines = survey.lines();
+  if (lines > kMaxLines)
+    return fail(o.textFile + ": line " + std::to_string(kMaxLines + 1) + ": more than " + std::to_string(kMaxLines) +
+                " lines");
+  const std::uint64_t blockAt = out.size();
+  const std::size_t blockBytes =
+      layout::kDocumentHeaderBytes + layout::kIndexEntryBytes * static_cast<std::size_t>(lines + 1);
+  if (auto kept = out.append(std::string(blockBytes, '\0')); !kept) return fail(kept.error());
+
+  const std::string terminator = survey.mostUsedEnd();
+  TextConverter converter(survey.utf8(), o.tabWidth, terminator);
+  LineIndexer indexer(terminator);
+  std::string converted;
+  auto put = [&]() -> Result<void> {
+    if (auto added = indexer.add(converted); !added) return fail(o.textFile + ": " + added.error());
+    auto written = out.append(converted);
+    converted.clear();
+    return written;
+  };
+  auto copied = readPieces(text, textSize, o.textFile, buffer, [&](std::string_view piece) {
+    converter.convert(piece, converted);
+    return put();
+  });
+  if (!copied) return fail(copied.error());
+  converter.finish(converted);
+  if (auto last = put(); !last) return fail(last.error());
+  auto index = indexer.finish(lines > indexer.lines());
+  if (!index.ok()) return fail(o.textFile + ": " + index.error());
+  std::string block = encodeDocumentBlock(*index);
+  if (block.size() != blockBytes)
+    return fail(o.textFile + ": the converted text has " + std::to_string(index->lineCount) + " lines, not " +
+                std::to_string(lines));
+  if (auto written = out.writeAt(blockAt, block); !written) return fail(written.error());
+  return converter.notes();
 }
 
 Result<int> parseTabs(const std::string& value) {
@@ -390,8 +441,6 @@ int run(int argc, char** argv) {
   });
   if (!surveyed) return refuse(surveyed.error());
   survey.finish();
-  const bool convert = !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
-  const std::string terminator = survey.mostUsedEnd();
 
   auto viewerFile = openHostFile(o.viewer);
   if (!viewerFile.ok()) return refuse(viewerFile.error() + " (name the viewer with --viewer)");
@@ -412,50 +461,10 @@ int run(int argc, char** argv) {
   if (auto written = out.append(encodeGlyphBlock(glyphs) + encodeLogoBlock(logo)); !written)
     return refuse(written.error());
 
-  // The document block, then the text: as it stands, or converted on a
-  // second reading, with its block written last over room kept for it.
-  ConversionNotes notes;
-  if (!convert) {
-    auto index = asItStands.finish();
-    if (!index.ok()) return refuse(o.textFile + ": " + index.error());
-    if (auto written = out.append(encodeDocumentBlock(*index)); !written) return refuse(written.error());
-    if (auto copied = out.appendCopy(**text, textSize); !copied) return refuse(o.textFile + ": " + copied.error());
-  } else {
-    const std::int64_t lines = survey.lines();
-    if (lines > kMaxLines)
-      return refuse(o.textFile + ": line " + std::to_string(kMaxLines + 1) + ": more than " +
-                    std::to_string(kMaxLines) + " lines");
-    const std::uint64_t blockAt = out.size();
-    const std::size_t blockBytes =
-        layout::kDocumentHeaderBytes + layout::kIndexEntryBytes * static_cast<std::size_t>(lines + 1);
-    if (auto kept = out.append(std::string(blockBytes, '\0')); !kept) return refuse(kept.error());
-    TextConverter converter(survey.utf8(), o.tabWidth, terminator);
-    LineIndexer indexer(terminator);
-    std::string converted;
-    auto put = [&]() -> Result<void> {
-      if (auto added = indexer.add(converted); !added) return fail(o.textFile + ": " + added.error());
-      auto written = out.append(converted);
-      converted.clear();
-      return written;
-    };
-    auto copied = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) {
-      converter.convert(piece, converted);
-      return put();
-    });
-    if (!copied) return refuse(copied.error());
-    converter.finish(converted);
-    if (auto last = put(); !last) return refuse(last.error());
-    auto index = indexer.finish(lines > indexer.lines());
-    if (!index.ok()) return refuse(o.textFile + ": " + index.error());
-    std::string block = encodeDocumentBlock(*index);
-    if (block.size() != blockBytes)
-      return refuse(o.textFile + ": the converted text has " + std::to_string(index->lineCount) + " lines, not " +
-                    std::to_string(lines));
-    if (auto written = out.writeAt(blockAt, block); !written) return refuse(written.error());
-    notes = converter.notes();
-  }
+  auto notes = appendText(out, **text, textSize, o, survey, asItStands, buffer);
+  if (!notes.ok()) return refuse(notes.error());
   if (auto committed = out.commit(); !committed) return refuse(committed.error());
-  printNotes(o.textFile, notes, o.tabWidth, terminator);
+  printNotes(o.textFile, *notes, o.tabWidth, survey.mostUsedEnd());
   return 0;
 }
 

@@ -140,7 +140,7 @@ Result<void> AtomicOutput::writeAt(std::uint64_t offset, std::string_view bytes)
   return {};
 }
 
-Result<void> AtomicOutput::appendCopy(HostFile& from, std::uint64_t count) {
+Result<void> AtomicOutput::appendCopy(HostFile& from, const std::string& fromName, std::uint64_t count) {
   loff_t in = 0;
   while (static_cast<std::uint64_t>(in) < count) {
     loff_t out = static_cast<loff_t>(size_);
@@ -153,8 +153,8 @@ Result<void> AtomicOutput::appendCopy(HostFile& from, std::uint64_t count) {
   while (static_cast<std::uint64_t>(in) < count) {
     auto n = from.readAt(static_cast<std::uint64_t>(in), buffer.data(),
                          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - in)));
-    if (!n) return fail(n.error());
-    if (*n == 0) return fail("the file shrank while it was read");
+    if (!n) return fail(fromName + ": " + n.error());
+    if (*n == 0) return fail(fromName + ": the file shrank while it was read");
     if (auto written = append(std::string_view(buffer.data(), *n)); !written) return written;
     in += static_cast<loff_t>(*n);
   }

@@ -48,9 +48,9 @@ class AtomicOutput {
   ~AtomicOutput();
 
   Result<void> append(std::string_view bytes);
-  // Appends the first `count` bytes of `from`, copied inside the kernel where
-  // the file system can.
-  Result<void> appendCopy(HostFile& from, std::uint64_t count);
+  // Appends the first `count` bytes of `from` (named `fromName` in a
+  // reason), copied inside the kernel where the file system can.
+  Result<void> appendCopy(HostFile& from, const std::string& fromName, std::uint64_t count);
   // Overwrites bytes already appended, from `offset` on.
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
   std::uint64_t size() const { return size_; }
