@@ -123,12 +123,30 @@ printer_that_never_reads() {
     # Nothing on the screen tells that the write has blocked: give it time.
     sleep 0.3
     if [ "$how" = C-c ]; then e2e_send "$n-$how" C-c; want=130; else kill -s TERM "$(viewer_pid "$n-$how" "$prog")"; want=143; fi
-    code=$(e2e_wait_exit "$n-$how") || { echo "$how did not end the viewer"; kill "$holder"; pkill -9 -P "$(e2e_format "$n-$how" '#{pane_pid}')"; return 1; }
+    code=$(e2e_wait_exit "$n-$how") || { echo "$how did not end the viewer"; kill "$holder"; kill -9 "$(viewer_pid "$n-$how" "$prog")"; return 1; }
     [ "$code" = "$want" ] || { echo "$how: exit status $code"; kill "$holder"; return 1; }
     e2e_check_restored "$n-$how" || { kill "$holder"; return 1; }
     e2e_tmux kill-session -t "$n-$how" >/dev/null 2>&1
   done
   kill "$holder"
+}
+
+# A printer that stops reading half way: the write fails with a reason on
+# the status row and the viewer goes on (no SIGPIPE death).
+printer_that_goes_away() {
+  local n=$1 fifo=$E2E_DIR/gone.fifo doc=$E2E_DIR/long2.txt prog=$E2E_DIR/long2
+  mkfifo "$fifo" || return 1
+  seq -f "%.0f printed line to fill the pipe" 1 10000 > "$doc"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" || return 1
+  head -c 100 0<> "$fifo" > /dev/null &
+  start_viewer "$n" "DOLV_LPT1=$fifo $prog" || return 1
+  e2e_send "$n" M-p
+  e2e_wait_for "$n" "PRINT <F>ile" || return 1
+  e2e_send_literal "$n" "f"
+  e2e_wait_for "$n" "Broken pipe" || return 1
+  e2e_send "$n" Down
+  e2e_wait_for "$n" "Line     2:" || return 1
+  leave "$n"
 }
 
 e2e_case mouse_only_when_used mouse_only_when_used
@@ -137,4 +155,5 @@ e2e_case click_closing_help click_closing_help
 e2e_case other_signals other_signals
 e2e_case terminal_goes_away terminal_goes_away
 e2e_case printer_that_never_reads printer_that_never_reads
+e2e_case printer_that_goes_away printer_that_goes_away
 e2e_finish
