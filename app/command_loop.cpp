@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/draw.h"
+#include "app/memory_report.h"
 #include "app/shell.h"
 #include "config/options.h"
 #include "ops/copy.h"
@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "screen/button_bar.h"
 #include "screen/mouse.h"
+#include "screen/render.h"
 #include "screen/screen_size.h"
 
 namespace dolv {
@@ -43,6 +44,13 @@ void lineNumberPrompt(Viewer& v, char key) {
 }
 
 }  // namespace
+
+void redrawScreen(Viewer& viewer) {
+  RenderInputs in{viewer.document, viewer.view,     viewer.marks,
+                  viewer.search,   viewer.run,      viewer.settings.colours,
+                  viewer.settings.documentTitle,    viewer.settings.documentDate};
+  redrawScreen(viewer.console, in);
+}
 
 bool runCommand(Viewer& v, int code) {
   ViewState& view = v.view;

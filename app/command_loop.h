@@ -12,6 +12,10 @@
 
 namespace dolv {
 
+// The whole screen drawn afresh from the viewer's state (redrawScreen of
+// screen/render.h over this run's document, view, marks and settings).
+void redrawScreen(Viewer& viewer);
+
 // Runs until Esc (or a right click); returns 0.
 int runCommandLoop(Viewer& viewer);
 

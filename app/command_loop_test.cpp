@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/draw.h"
+#include "app/run_testing.h"
 #include "app/shell.h"
-#include "app/test_support.h"
 #include "platform/keys.h"
 
 namespace dolv {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/test_support.h"
+#include "app/run_testing.h"
 #include "document/logo.h"
 #include "platform/keys.h"
 

@@ -8,8 +8,7 @@
 #include <random>
 
 #include "app/command_loop.h"
-#include "app/draw.h"
-#include "app/test_support.h"
+#include "app/run_testing.h"
 #include "platform/keys.h"
 #include "screen/button_bar.h"
 

@@ -4,7 +4,6 @@
 
 #include "app/command_loop.h"
 #include "app/document_run.h"
-#include "app/draw.h"
 #include "app/logo_screen.h"
 #include "config/setup.h"
 #include "document/markers.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/logo_screen.h"
-#include "document/test_image.h"
+#include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_terminal.h"
 #include "platform/keys.h"
-#include "screen/testing_document.h"
+#include "screen/document_testing.h"
 
 namespace dolv {
 namespace {

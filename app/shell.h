@@ -1,6 +1,5 @@
-// Leaving the document screen for a moment: the command shell (Alt-G, Alt-J)
-// and the free-memory report (Alt-F1). Both return to the same view; the
-// command loop redraws it.
+// Leaving the document screen for a moment: the command shell (Alt-G, Alt-J).
+// It returns to the same view; the command loop redraws it.
 #pragma once
 
 #include <string>
@@ -17,7 +16,5 @@ std::string fitRow(std::string message);
 
 // Runs the user's shell with the terminal in its normal mode.
 void runShell(Viewer& viewer);
-// The three memory figures, then a wait for any key or click.
-void showFreeMemory(Viewer& viewer);
 
 }  // namespace dolv

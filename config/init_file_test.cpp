@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_bench.h"
+#include "config/setup_testing.h"
 
 namespace dolv {
 namespace {
@@ -12,7 +12,7 @@ const std::string kDefaults = "/-MONO /PLPT1: /DOS . ***";
 using Lines = std::vector<std::string>;
 
 TEST(CombinedOptionString, JoinsTheSourcesInOrder) {
-  ConfigBench b;
+  SetupFixture b;
   b.args({"/COLOR"});
   CombinedOptions combined = buildCombinedOptionString(b.context);
   EXPECT_EQ(combined.text, kDefaults + " /COLOR");
@@ -27,7 +27,7 @@ TEST(CombinedOptionString, JoinsTheSourcesInOrder) {
   b.fs.addFile("/DOCS/DOLV.INI", "/TITLE=Init\n");
   EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " /TITLE=Init  /MONO /COLOR");
 
-  ConfigBench empty;
+  SetupFixture empty;
   empty.markers.defaultOptions = std::string(25, ' ');
   empty.args({"x"});
   EXPECT_EQ(buildCombinedOptionString(empty.context).text, "x");
@@ -36,7 +36,7 @@ TEST(CombinedOptionString, JoinsTheSourcesInOrder) {
 TEST(CombinedOptionString, HelpShortcutStopsEverythingElse) {
   for (const Lines& args : {Lines{"/?"}, Lines{"/Q", "/help"}, Lines{"x", "/HELP"}}) {
     SCOPED_TRACE(args.back());
-    ConfigBench b;
+    SetupFixture b;
     b.args(args);
     b.system.environment["DOLV"] = "/MONO";
     b.fs.addFile("/DOCS/DOLV.INI", "/DOS\n");
@@ -47,17 +47,17 @@ TEST(CombinedOptionString, HelpShortcutStopsEverythingElse) {
   }
   // Only the slash forms on the command line or in the stored options count.
   for (const Lines& args : {Lines{"-?"}, Lines{"/?x"}}) {
-    ConfigBench b;
+    SetupFixture b;
     b.args(args);
     EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " " + args[0]);
   }
-  ConfigBench environment;
+  SetupFixture environment;
   environment.system.environment["DOLV"] = "/?";
   EXPECT_EQ(buildCombinedOptionString(environment.context).text, kDefaults + " /? ");
 }
 
 TEST(CombinedOptionString, CommandTailPutsBackQuotes) {
-  ConfigBench b;
+  SetupFixture b;
   b.args({"/TITLE=Two Words", "it's here", "say \"hi\" there", "/DOS"});
   CommandTail tail = commandTail(b.system);
   EXPECT_EQ(tail.typed, "\"/TITLE=Two Words\" \"it's here\" 'say \"hi\" there' /DOS");
@@ -136,7 +136,7 @@ TEST(InitFile, ChoosesFindsAndReportsTheInitFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConfigBench b;
+    SetupFixture b;
     b.fs.addFile("/DOCS/DOLV.INI", "/FROM-CWD\n");
     b.fs.addFile("/opt/dolv/bin/DOLV.INI", "/FROM-PROGRAM-DIR\n");
     b.fs.addFile("/opt/dolv/bin/prog.ini", "/FROM-PROG\n");
@@ -164,7 +164,7 @@ TEST(InitFile, ChoosesFindsAndReportsTheInitFile) {
 }
 
 TEST(InitFile, TakesOptionLinesOfTheDolvSection) {
-  ConfigBench b;
+  SetupFixture b;
   b.fs.addFile("/DOCS/DOLV.INI",
                "  /MONO  \r\n"
                "; /COMMENT\n"
@@ -182,12 +182,12 @@ TEST(InitFile, TakesOptionLinesOfTheDolvSection) {
   EXPECT_EQ(buildCombinedOptionString(b.context).text, kDefaults + " /MONO /DOS /Q /MONO ; monochrome  ");
 
   // /Q inside the init file comes too late to silence it.
-  ConfigBench loud;
+  SetupFixture loud;
   loud.fs.addFile("/DOCS/DOLV.INI", "/Q\n");
   buildCombinedOptionString(loud.context);
   EXPECT_EQ(loud.lines(), Lines{"Reading /DOCS/DOLV.INI..."});
 
-  ConfigBench unreadable;
+  SetupFixture unreadable;
   unreadable.fs.addFile("/DOCS/DOLV.INI", "/MONO\n");
   unreadable.args({"/IDOLV.INI"});
   unreadable.fs.failOpen("/DOCS/DOLV.INI", "Permission denied");
@@ -195,7 +195,7 @@ TEST(InitFile, TakesOptionLinesOfTheDolvSection) {
 }
 
 TEST(InitFile, SearchPathOrder) {
-  ConfigBench b;
+  SetupFixture b;
   b.system.environment["PATH"] = "/a:/b/";
   b.fs.addFile("/b/X.INI", "");
   EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), "/b/X.INI");
@@ -240,14 +240,14 @@ TEST(InitFile, SearchPathEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConfigBench b;
+    SetupFixture b;
     b.system.environment["PATH"] = c.path;
     for (const char* f : c.files) b.fs.addFile(f, "");
     for (const char* d : c.directories) b.fs.addDirectory(d);
     EXPECT_EQ(findAlongSearchPath(b.context, "X.INI"), c.found);
   }
 
-  ConfigBench b;
+  SetupFixture b;
   CountingDisk disk;
   ConfigContext context{b.console, b.system, disk, b.settings, b.view, b.run, b.markers};
   b.system.environment["PATH"] = "/usr/local/bin:/usr/bin:/bin:/usr/games";

@@ -4,73 +4,73 @@
 
 #include <functional>
 
-#include "config/config_bench.h"
+#include "config/setup_testing.h"
 
 namespace dolv {
 namespace {
 
 // Applies `options` as the whole combined option string; standard output is
 // redirected, so a usage screen runs through without its pause.
-std::optional<int> applyText(ConfigBench& b, const std::string& options) {
+std::optional<int> applyText(SetupFixture& b, const std::string& options) {
   b.system.console = false;
   TokenList tokens = tokenize(options);
   return applyOptions(b.context, tokens);
 }
 
 TEST(Options, ApplyByTheFirstMatchingRow) {
-  using Check = std::function<void(const ConfigBench&)>;
+  using Check = std::function<void(const SetupFixture&)>;
   const struct {
     const char* options;
     Check check;
   } cases[] = {
-      {"-mono", [](const ConfigBench& b) { EXPECT_TRUE(b.settings.monochrome); }},
-      {"/MONO /-mono", [](const ConfigBench& b) { EXPECT_FALSE(b.settings.monochrome); }},
-      {"/MONO /color", [](const ConfigBench& b) { EXPECT_FALSE(b.settings.monochrome); }},
-      {"/-COLOR", [](const ConfigBench& b) { EXPECT_TRUE(b.settings.monochrome); }},
-      {"/port=com1:", [](const ConfigBench& b) { EXPECT_EQ(b.settings.printerPort, "COM1:"); }},
-      {"/plpt2:", [](const ConfigBench& b) { EXPECT_EQ(b.settings.printerPort, "LPT2:"); }},
-      {"/PTYPE=EPSON", [](const ConfigBench& b) { EXPECT_EQ(b.settings.printerPort, "LPT1:"); }},
-      {"/title=My", [](const ConfigBench& b) { EXPECT_EQ(b.settings.documentTitle, "My"); }},
+      {"-mono", [](const SetupFixture& b) { EXPECT_TRUE(b.settings.monochrome); }},
+      {"/MONO /-mono", [](const SetupFixture& b) { EXPECT_FALSE(b.settings.monochrome); }},
+      {"/MONO /color", [](const SetupFixture& b) { EXPECT_FALSE(b.settings.monochrome); }},
+      {"/-COLOR", [](const SetupFixture& b) { EXPECT_TRUE(b.settings.monochrome); }},
+      {"/port=com1:", [](const SetupFixture& b) { EXPECT_EQ(b.settings.printerPort, "COM1:"); }},
+      {"/plpt2:", [](const SetupFixture& b) { EXPECT_EQ(b.settings.printerPort, "LPT2:"); }},
+      {"/PTYPE=EPSON", [](const SetupFixture& b) { EXPECT_EQ(b.settings.printerPort, "LPT1:"); }},
+      {"/title=My", [](const SetupFixture& b) { EXPECT_EQ(b.settings.documentTitle, "My"); }},
       {"/TITLE=Two Words",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          EXPECT_EQ(b.settings.documentTitle, "Two");
          EXPECT_EQ(b.settings.fileSpec, "WORDS");
        }},
-      {"\"/TITLE=Two Words\"", [](const ConfigBench& b) { EXPECT_EQ(b.settings.documentTitle, "Two Words"); }},
-      {"/TITLE=\"Quoted\"", [](const ConfigBench& b) { EXPECT_EQ(b.settings.documentTitle, "\"Quoted\""); }},
-      {"/12abc", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 12); }},
-      {"-5", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 5); }},  // "-" reads as "/"
-      {"/2.7", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 3); }},
-      {"/2.5", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 2); }},
-      {"/3.5", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 4); }},
-      {"/0.4", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 1); }},
-      {"/40000", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
-      {"/99999999999999999999999999999999", [](const ConfigBench& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
+      {"\"/TITLE=Two Words\"", [](const SetupFixture& b) { EXPECT_EQ(b.settings.documentTitle, "Two Words"); }},
+      {"/TITLE=\"Quoted\"", [](const SetupFixture& b) { EXPECT_EQ(b.settings.documentTitle, "\"Quoted\""); }},
+      {"/12abc", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 12); }},
+      {"-5", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 5); }},  // "-" reads as "/"
+      {"/2.7", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 3); }},
+      {"/2.5", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 2); }},
+      {"/3.5", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 4); }},
+      {"/0.4", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 1); }},
+      {"/40000", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
+      {"/99999999999999999999999999999999", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
       {"/IFOO.INI /TABS /H /KEEP /-I /INUL: /Q /TIME /WRAP /INDENT=2 /TRUNC ***",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          EXPECT_TRUE(b.terminal.plainOutput.empty());
          EXPECT_EQ(b.settings.fileSpec, "");
        }},
-      {"/DATE=NONE", [](const ConfigBench& b) { EXPECT_EQ(b.settings.documentDate, ""); }},
-      {"/-DOS", [](const ConfigBench& b) { EXPECT_FALSE(b.settings.dosAccess); }},
+      {"/DATE=NONE", [](const SetupFixture& b) { EXPECT_EQ(b.settings.documentDate, ""); }},
+      {"/-DOS", [](const SetupFixture& b) { EXPECT_FALSE(b.settings.dosAccess); }},
       {"/INITT=&H1B45 /INITW=\\027W /AFTERP=NULL /AFTERF=",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          EXPECT_EQ(b.settings.narrowInit, "\x1b" "E");
          EXPECT_EQ(b.settings.wideInit, "\x1b" "W");
          EXPECT_EQ(b.settings.partialTrailer, "");
          EXPECT_EQ(b.settings.fullTrailer, "");
        }},
-      {"/INITT=abc", [](const ConfigBench& b) { EXPECT_EQ(b.settings.narrowInit, "abc"); }},
-      {"@List.Txt", [](const ConfigBench& b) { EXPECT_EQ(b.settings.listFileName, "List.Txt"); }},
-      {"readme.doc", [](const ConfigBench& b) { EXPECT_EQ(b.settings.fileSpec, "README.DOC"); }},
+      {"/INITT=abc", [](const SetupFixture& b) { EXPECT_EQ(b.settings.narrowInit, "abc"); }},
+      {"@List.Txt", [](const SetupFixture& b) { EXPECT_EQ(b.settings.listFileName, "List.Txt"); }},
+      {"readme.doc", [](const SetupFixture& b) { EXPECT_EQ(b.settings.fileSpec, "README.DOC"); }},
       {"/COLOR=7",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          EXPECT_EQ(b.settings.colours.entry[1].foreground, 7);
          EXPECT_EQ(b.settings.colours.entry[1].background, 0);
          EXPECT_TRUE(b.settings.colourOptionApplied);
        }},
       {"/COLOR=150 151 157 143 124 /DOS",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          const ColourEntry* e = b.settings.colours.entry;
          EXPECT_EQ(e[1].foreground, 15);
          EXPECT_EQ(e[1].background, 0);
@@ -83,14 +83,14 @@ TEST(Options, ApplyByTheFirstMatchingRow) {
          EXPECT_EQ(b.settings.fileSpec, "");  // no group was applied as a token
        }},
       {"/COLOR=1a2",
-       [](const ConfigBench& b) {
+       [](const SetupFixture& b) {
          EXPECT_EQ(b.settings.colours.entry[1].foreground, 1);
          EXPECT_EQ(b.settings.colours.entry[1].background, 2);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    ConfigBench b;
+    SetupFixture b;
     EXPECT_EQ(applyText(b, c.options), std::nullopt);
     c.check(b);
   }
@@ -113,13 +113,13 @@ TEST(Options, UnexpectedParametersEndInTheUsageScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    ConfigBench b;
+    SetupFixture b;
     EXPECT_EQ(applyText(b, c.options), 255);
     ASSERT_FALSE(b.lines().empty());
     EXPECT_EQ(b.lines()[0], c.line);
     EXPECT_EQ(b.lines()[1].rfind("DOLV", 0), 0u) << "the usage screen follows the message";
   }
-  ConfigBench b;
+  SetupFixture b;
   applyText(b, "/COLOR=150 151 000 143");
   EXPECT_EQ(b.settings.colours.entry[2].background, 1);
   EXPECT_EQ(b.settings.colours.entry[3].foreground, 7);  // not changed by 000
@@ -129,12 +129,12 @@ TEST(Options, UnexpectedParametersEndInTheUsageScreen) {
 TEST(Options, HelpAndTheAttachedDocumentToken) {
   for (const char* help : {"/?", "-?", "/help", "-HELP"}) {
     SCOPED_TRACE(help);
-    ConfigBench b;
+    SetupFixture b;
     EXPECT_EQ(applyText(b, help), 255);
     EXPECT_EQ(b.lines()[0].rfind("DOLV", 0), 0u);
   }
 
-  ConfigBench b;
+  SetupFixture b;
   EXPECT_EQ(applyText(b, "/TITLE=Old /DATE=NONE ."), std::nullopt);
   EXPECT_TRUE(b.settings.attachedDocument);
   EXPECT_EQ(b.settings.documentTitle, "Braxo product notes");
@@ -143,43 +143,43 @@ TEST(Options, HelpAndTheAttachedDocumentToken) {
   EXPECT_EQ(b.settings.documentTitle, "Notes");
   EXPECT_EQ(b.settings.documentDate, "");
 
-  ConfigBench word;
+  SetupFixture word;
   word.markers.date = "final edition ";
   applyText(word, ".");
   EXPECT_EQ(word.settings.documentTitle, "Braxo product notesfinal edition");
   EXPECT_EQ(word.settings.documentDate, "");
 
-  ConfigBench blank;
+  SetupFixture blank;
   blank.markers.title = std::string(30, ' ');
   blank.markers.date = std::string(14, ' ');
   applyText(blank, ".");
   EXPECT_EQ(blank.settings.documentTitle, "");
   EXPECT_EQ(blank.settings.documentDate, "");
 
-  ConfigBench attached;
+  SetupFixture attached;
   EXPECT_EQ(applyText(attached, ". -help"), 255);
   EXPECT_EQ(attached.lines()[0].rfind("BRAXODOC", 0), 0u);
 }
 
 TEST(Options, UnixHelpAndVersionEndWithStatusZero) {
-  ConfigBench help;
+  SetupFixture help;
   EXPECT_EQ(applyText(help, ". --help"), 0);
   EXPECT_EQ(help.lines()[0].rfind("BRAXODOC document viewer", 0), 0u);
   EXPECT_NE(help.terminal.plainOutput.find("/? or /HELP gives you this syntactical help"), std::string::npos);
 
-  ConfigBench version;
+  SetupFixture version;
   EXPECT_EQ(applyText(version, ". --VERSION"), 0);
   EXPECT_EQ(version.terminal.plainOutput, std::string(kVersionLine) + "\n");
   EXPECT_EQ(std::string(kVersionLine).rfind("DOLV ", 0), 0u);
 }
 
 TEST(Options, DebugMouseAndScreenSize) {
-  ConfigBench b;
+  SetupFixture b;
   applyText(b, "/MONO /DEBUG /-dos ***");
   EXPECT_EQ(b.lines(), (std::vector<std::string>{"DEBUG: Portion$()=/-dos", "DEBUG: Portion$()=***"}));
   EXPECT_FALSE(b.settings.dosAccess);
 
-  ConfigBench mouse;
+  SetupFixture mouse;
   mouse.run.mouseButtons = 2;
   const double start = mouse.system.clock;
   applyText(mouse, "/MOUSE");
@@ -190,7 +190,7 @@ TEST(Options, DebugMouseAndScreenSize) {
   EXPECT_EQ(mouse.terminal.beeps, 1);
   EXPECT_DOUBLE_EQ(mouse.system.clock - start, 1.0);  // the one-second pause
 
-  ConfigBench early;  // a key ends the pause early
+  SetupFixture early;  // a key ends the pause early
   early.terminal.pause(0.25).key("x");
   const double before = early.system.clock;
   applyText(early, "/MOUSE");
@@ -198,7 +198,7 @@ TEST(Options, DebugMouseAndScreenSize) {
 
   for (int rows : {25, 43, 50}) {
     SCOPED_TRACE(rows);
-    ConfigBench size;
+    SetupFixture size;
     size.terminal.setSize(rows, 80);
     applyText(size, "/vga");
     EXPECT_EQ(size.view.pageLines, rows - 5);
@@ -207,7 +207,7 @@ TEST(Options, DebugMouseAndScreenSize) {
 }
 
 TEST(Options, TwentyOneTokensLeaveTheLastOneOut) {
-  ConfigBench b;
+  SetupFixture b;
   std::string options;
   for (int i = 0; i < 20; ++i) options += "/DOS ";
   EXPECT_EQ(applyText(b, options + "/-DOS"), std::nullopt);
@@ -215,7 +215,7 @@ TEST(Options, TwentyOneTokensLeaveTheLastOneOut) {
   EXPECT_TRUE(b.terminal.plainOutput.empty());
 
   // Colour groups never reach past slot 20.
-  ConfigBench edge;
+  SetupFixture edge;
   options.clear();
   for (int i = 0; i < 18; ++i) options += "*** ";
   EXPECT_EQ(applyText(edge, options + "/COLOR=150 151 157 143"), std::nullopt);

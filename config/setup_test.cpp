@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_bench.h"
+#include "config/setup_testing.h"
 
 namespace dolv {
 namespace {
@@ -12,7 +12,7 @@ struct Pair {
   bool operator==(const Pair&) const = default;
 };
 
-std::vector<Pair> colours(const ConfigBench& b) {
+std::vector<Pair> colours(const SetupFixture& b) {
   std::vector<Pair> out;
   for (int k = 1; k <= 5; ++k) out.push_back({b.settings.colours.entry[k].foreground, b.settings.colours.entry[k].background});
   return out;
@@ -23,7 +23,7 @@ const std::vector<Pair> kMonochrome = {{15, 0}, {0, 7}, {0, 7}, {15, 6}, {15, 6}
 const std::vector<Pair> kOwnColours = {{7, 0}, {0, 7}, {0, 7}, {15, 7}, {15, 7}};
 
 TEST(ConfigurationSetup, DefaultsFromTheStoredOptions) {
-  ConfigBench b;
+  SetupFixture b;
   b.settings.fileSpec = "LEFTOVER";  // set-up starts from the defaults
   EXPECT_EQ(configurationSetup(b.context), std::nullopt);
   const Settings& s = b.settings;
@@ -56,7 +56,7 @@ TEST(ConfigurationSetup, DefaultsFromTheStoredOptions) {
   EXPECT_EQ(b.view.rulerOn, 0);
   EXPECT_EQ(b.view.rulerColumn, 0);
 
-  ConfigBench noDot;
+  SetupFixture noDot;
   noDot.markers.defaultOptions = "/-MONO /PLPT1: /DOS   ***";
   configurationSetup(noDot.context);
   EXPECT_EQ(noDot.settings.documentDate, "Y");
@@ -89,7 +89,7 @@ TEST(ConfigurationSetup, MonochromeSchemeAndColourOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConfigBench b;
+    SetupFixture b;
     b.args(c.args);
     b.system.environment["DOLV"] = c.dolv;
     if (*c.noColor) b.system.environment["NO_COLOR"] = c.noColor;
@@ -113,7 +113,7 @@ TEST(ConfigurationSetup, ColourOutOfRangeEndsInTheUsageScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    ConfigBench b;
+    SetupFixture b;
     b.system.console = false;
     b.args(c.args);
     EXPECT_EQ(configurationSetup(b.context), 255);
@@ -125,18 +125,18 @@ TEST(ConfigurationSetup, ColourOutOfRangeEndsInTheUsageScreen) {
 }
 
 TEST(ConfigurationSetup, HelpAndStartLine) {
-  ConfigBench help;
+  SetupFixture help;
   help.system.console = false;
   help.args({"/?"});
   EXPECT_EQ(configurationSetup(help.context), 255);
   EXPECT_EQ(help.lines()[0].rfind("DOLV", 0), 0u) << "the shortcut stops before the \".\"";
 
-  ConfigBench line;
+  SetupFixture line;
   line.args({"/40000"});
   EXPECT_EQ(configurationSetup(line.context), std::nullopt);
   EXPECT_EQ(line.settings.startLine, 32767);
 
-  ConfigBench title;
+  SetupFixture title;
   title.args({"/TITLE=Two Words"});  // one argument holding a blank
   configurationSetup(title.context);
   EXPECT_EQ(title.settings.documentTitle, "Two Words");

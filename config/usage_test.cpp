@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_bench.h"
 #include "config/options.h"
+#include "config/setup_testing.h"
 
 namespace dolv {
 namespace {
@@ -57,13 +57,13 @@ Lines join(std::initializer_list<Lines> parts) {
 }
 
 // Everything after the heading line.
-Lines body(const ConfigBench& b) {
+Lines body(const SetupFixture& b) {
   Lines lines = b.lines();
   return Lines(lines.begin() + 1, lines.end());
 }
 
 TEST(UsageScreen, PlainVariantRedirectedComesInOnePiece) {
-  ConfigBench b;
+  SetupFixture b;
   b.system.console = false;
   b.terminal.key("x");  // never read: redirected output does not pause
   EXPECT_EQ(showUsageScreen(b.context), 255);
@@ -79,7 +79,7 @@ TEST(UsageScreen, PlainVariantRedirectedComesInOnePiece) {
 }
 
 TEST(UsageScreen, AttachedVariantNamesTheDocument) {
-  ConfigBench b;
+  SetupFixture b;
   b.system.console = false;
   b.settings.attachedDocument = true;
   EXPECT_EQ(showUsageScreen(b.context), 255);
@@ -92,7 +92,7 @@ TEST(UsageScreen, AttachedVariantNamesTheDocument) {
 
 TEST(UsageScreen, DocumentNameIsShownAsGlyphs) {
   // A name field patched with control bytes: each is one glyph, no line ends.
-  ConfigBench b;
+  SetupFixture b;
   b.system.console = false;
   b.settings.attachedDocument = true;
   b.run.documentName = "NO\rTE\n\a";
@@ -103,7 +103,7 @@ TEST(UsageScreen, DocumentNameIsShownAsGlyphs) {
 }
 
 TEST(UsageScreen, PausesBetweenThePagesOnTheConsole) {
-  ConfigBench b;
+  SetupFixture b;
   b.terminal.key("early").pause(0).key("x");  // the waiting key is discarded
   EXPECT_EQ(showUsageScreen(b.context), 255);
   EXPECT_TRUE(b.terminal.scriptEmpty());
@@ -115,7 +115,7 @@ TEST(UsageScreen, PausesBetweenThePagesOnTheConsole) {
 }
 
 TEST(UsageScreen, EscapeAtThePauseAborts) {
-  ConfigBench b;
+  SetupFixture b;
   b.terminal.pause(0).key("\x1b");
   EXPECT_EQ(showUsageScreen(b.context), 0);
   Lines lines = b.lines();
@@ -126,7 +126,7 @@ TEST(UsageScreen, EscapeAtThePauseAborts) {
   EXPECT_EQ(b.terminal.plainOutput.find(kSecondPage.front()), std::string::npos);
 
   // After a second plain argument the status is 255 already.
-  ConfigBench second;
+  SetupFixture second;
   second.terminal.pause(0).key("\x1b");
   TokenList tokens = tokenize("one two");
   EXPECT_EQ(applyOptions(second.context, tokens), 255);
@@ -134,7 +134,7 @@ TEST(UsageScreen, EscapeAtThePauseAborts) {
 }
 
 TEST(UsageScreen, MouseClickContinuesLikeAKey) {
-  ConfigBench b;
+  SetupFixture b;
   b.run.mouseButtons = 2;
   b.terminal.pause(0).mousePress(5, 5).mouseRelease(5, 5);
   EXPECT_EQ(showUsageScreen(b.context), 255);
@@ -143,7 +143,7 @@ TEST(UsageScreen, MouseClickContinuesLikeAKey) {
   EXPECT_GT(b.terminal.waitsWithMouseReports, 0);
   EXPECT_FALSE(b.terminal.mouseReporting);
 
-  ConfigBench noMouse;
+  SetupFixture noMouse;
   noMouse.terminal.pause(0).key(" ");
   EXPECT_EQ(showUsageScreen(noMouse.context), 255);
   EXPECT_EQ(noMouse.terminal.waitsWithMouseReports, 0);
@@ -156,7 +156,7 @@ TEST(MorePause, PromptIsBrightWhiteOnTheCurrentBackground) {
   } cases[] = {{7, 0, 0x0F}, {3, 1, 0x1F}, {0, 7, 0x0F}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background);
-    ConfigBench b;
+    SetupFixture b;
     ASSERT_TRUE(b.console.enterFullScreen().ok());  // so the wait shows the prompt in a frame
     b.console.setColours(c.foreground, c.background);
     b.console.moveCursor(10, 1);

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "document/container.h"
-#include "document/test_image.h"
+#include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 
 namespace dolv {

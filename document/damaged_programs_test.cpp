@@ -22,7 +22,7 @@
 #include "document/container.h"
 #include "document/document.h"
 #include "document/image_end.h"
-#include "document/test_image.h"
+#include "document/image_testing.h"
 #include "platform/file_system.h"
 
 namespace dolv {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/container.h"
-#include "document/test_image.h"
+#include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 
 namespace dolv {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/test_image.h"
+#include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 
 namespace dolv {

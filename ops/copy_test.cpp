@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/test_viewer.h"
+#include "ops/viewer_testing.h"
 #include "platform/keys.h"
 
 namespace dolv {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ops/search.h"
-#include "ops/test_viewer.h"
+#include "ops/viewer_testing.h"
 
 namespace dolv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ops/test_viewer.h"
+#include "ops/viewer_testing.h"
 
 namespace dolv {
 namespace {

@@ -39,7 +39,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_system.h"
 #include "screen/console.h"
-#include "screen/testing_document.h"
+#include "screen/document_testing.h"
 
 namespace dolv {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/case_fold.h"
-#include "ops/test_viewer.h"
+#include "ops/viewer_testing.h"
 
 namespace dolv {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fake_terminal.h"
-#include "screen/testing_document.h"
+#include "screen/document_testing.h"
 
 namespace dolv {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
-#include "terminal/vt_emulator_test.h"
+#include "terminal/vt_emulator_testing.h"
 
 namespace dolv {
 namespace {

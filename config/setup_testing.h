@@ -14,7 +14,7 @@
 
 namespace dolv {
 
-struct ConfigBench {
+struct SetupFixture {
   FakeSystem system;
   FakeTerminal terminal{system};
   FakeFileSystem fs;
@@ -26,7 +26,7 @@ struct ConfigBench {
                           "/-MONO /PLPT1: /DOS . ***"};
   ConfigContext context{console, system, fs, settings, view, run, markers};
 
-  ConfigBench() {
+  SetupFixture() {
     fs.addDirectory("/DOCS");
     fs.cwd = "/DOCS";
     system.programPath = "/opt/dolv/bin/dolv";

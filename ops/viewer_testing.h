@@ -1,5 +1,5 @@
 // Test support: a viewer over the fakes whose document is built by hand
-// from a text (screen/testing_document.h). Only tests include this.
+// from a text (screen/document_testing.h). Only tests include this.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "platform/fake_system.h"
 #include "platform/fake_terminal.h"
 #include "screen/console.h"
-#include "screen/testing_document.h"
+#include "screen/document_testing.h"
 
 namespace dolv {
 
