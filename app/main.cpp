@@ -22,8 +22,8 @@ void say(const char* text) { (void)!::write(2, text, std::strlen(text)); }
 // What ends the program on an exception nothing catches (none is caught on
 // purpose: running out of memory, a fault). The C++ library's own handler
 // says the same but first turns the type's name into source form, and with
-// it comes the library's whole demangler, about 60 KB of the static viewer;
-// this one gives the name as the compiler writes it.
+// it comes the library's whole demangler into the static viewer; this one
+// gives the name as the compiler writes it.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {
   static bool terminating = false;

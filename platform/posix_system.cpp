@@ -173,8 +173,8 @@ double PosixSystem::secondsSinceMidnight() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   // Midnight in UTC: the clock only times waits and the mouse repeat, and the
-  // time zone would cost a read of its file and the C library's time zone
-  // and scanf code in the static viewer (about 130 KB).
+  // time zone would cost a read of its file and bring the C library's time
+  // zone and scanf code into the static viewer.
   return static_cast<double>(now.tv_sec % 86400) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 

@@ -1,10 +1,9 @@
 // A terminal's capabilities as its compiled terminfo entry gives them, read
 // straight from the entry's file. The terminfo library's own set-up reads the
-// same file, but costs the start of the viewer a tenth of a millisecond in
-// system calls and fresh memory; this reader opens one file and keeps its
-// bytes. Where the environment or the entry is anything but the usual, it
-// gives up and the library is asked instead, so the answer is always the
-// library's.
+// same file, but costs every start of the viewer system calls and fresh
+// memory; this reader opens one file and keeps its bytes. Where the
+// environment or the entry is anything but the usual, it gives up and the
+// library is asked instead, so the answer is always the library's.
 #pragma once
 
 #include <cstddef>

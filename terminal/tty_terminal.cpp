@@ -158,7 +158,7 @@ bool localeNamesUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
 
 TtyTerminal::TtyTerminal(int terminalFd) : givenFd_(terminalFd) {
   // The locale's name is all the terminal needs: loading the locale itself
-  // (its tables and aliases) would cost the start a tenth of a millisecond.
+  // (its tables and aliases) would slow every start.
   utf8_ = localeNamesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   static bool hooksInstalled = false;
   if (!hooksInstalled) {
