@@ -75,6 +75,10 @@ std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::stri
   return readAtPosition(doc, position, buffer.data(), buffer.size());
 }
 
+std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* into, std::size_t count) {
+  return readAtPosition(doc, position, into, count);
+}
+
 std::int64_t documentLength(const Document& doc) {
   if (!doc.programFile) return 0;
   std::int64_t size = static_cast<std::int64_t>(doc.programFile->size());

@@ -61,6 +61,8 @@ std::string readStretch(const Document& doc, std::int64_t position, std::int64_t
 // Fills `buffer` from file position p; where the file ends first, the rest of
 // the buffer keeps what it held. Returns the number of bytes read.
 std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::string& buffer);
+// The same into `count` bytes at `into`.
+std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* into, std::size_t count);
 
 // Bytes of document text: the file size minus textStart.
 std::int64_t documentLength(const Document& doc);

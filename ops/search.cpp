@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "config/case_fold.h"
@@ -92,19 +93,25 @@ class BlockReader {
   bool holds(std::int64_t n, std::int64_t size) const { return n >= start_ && n + size <= start_ + held_; }
 
   void fill(std::int64_t n, std::int64_t count) {
-    block_.resize(static_cast<std::size_t>(std::max(count, std::int64_t{0})));
+    const auto size = static_cast<std::size_t>(std::max(count, std::int64_t{0}));
+    // Never cleared first: only the bytes read are ever looked at.
+    if (size > capacity_) {
+      block_ = std::make_unique_for_overwrite<char[]>(size);
+      capacity_ = size;
+    }
     start_ = n;
-    held_ = static_cast<std::int64_t>(readIntoBuffer(doc_, doc_.textStart + n, block_));
+    held_ = static_cast<std::int64_t>(readIntoBuffer(doc_, doc_.textStart + n, block_.get(), size));
   }
 
   std::string_view view(std::int64_t n, std::int64_t size) const {
     if (n < start_ || n >= start_ + held_) return {};
     const std::int64_t offset = n - start_;
-    return {block_.data() + offset, static_cast<std::size_t>(std::min(size, held_ - offset))};
+    return {block_.get() + offset, static_cast<std::size_t>(std::min(size, held_ - offset))};
   }
 
   const Document& doc_;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
+  std::size_t capacity_ = 0;
   std::int64_t start_ = 0;  // document position of block_[0]
   std::int64_t held_ = 0;   // bytes of block_ read
   std::int64_t blockBytes_ = kFirstBlockBytes;
