@@ -8,20 +8,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int fd = ::open(argv[1], O_RDONLY);
   if (fd < 0) return 1;
   static char text[6000];
-  const ssize_t n = ::pread(fd, text, sizeof text, std::atoll(argv[2]));
+  const ssize_t n = ::pread(fd, text, sizeof text, std::strtoll(argv[2], nullptr, 10));
   static char screen[8192];
   std::size_t out = 0;
-  auto put = [&](const char* s) {
-    std::memcpy(screen + out, s, std::strlen(s));
-    out += std::strlen(s);
+  auto put = [&](std::string_view s) {
+    std::copy(s.begin(), s.end(), screen + out);
+    out += s.size();
   };
   put("\x1b[?1049h\x1b[H\x1b[2J\x1b[2;1H");
   int lines = 0;

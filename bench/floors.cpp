@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   for (std::size_t size : {std::size_t{128} << 10, std::size_t{1} << 20}) {
     const auto begin = std::chrono::steady_clock::now();
     std::vector<char> block(size);
-    off_t offset = std::atoll(argv[3]);
+    off_t offset = std::strtoll(argv[3], nullptr, 10);
     hits = 0;
     while (true) {
       const ssize_t n = ::pread(fd, block.data(), block.size(), offset);
