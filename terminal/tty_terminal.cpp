@@ -19,7 +19,6 @@
 
 #include "platform/posix_io.h"
 #include "terminal/cp437.h"
-#include "terminal/terminfo.h"
 #include "terminal/tty_input.h"
 #include "terminal/tty_signals.h"
 #include "terminal/visible_text.h"
@@ -62,26 +61,38 @@ void restoreOnTerminate() {
 // NOLINTNEXTLINE(performance-no-int-to-ptr)
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
-// $TERM's description when it was read from its file; without it the
-// terminfo library's, loaded by setupterm. Once per process.
-std::optional<TerminalDescription> gDescription;
-
 // A string capability of the terminal, without its padding (the delays
 // "$<5>" that old terminals needed are not sent as text); empty when the
 // terminal lacks it.
 std::string capability(const char* name) {
-  const char* s = gDescription ? gDescription->string(name) : ::tigetstr(const_cast<char*>(name));
+  const char* s = ::tigetstr(const_cast<char*>(name));
   return usableString(s) ? withoutPadding(s) : std::string();
 }
 
 // A number capability, -1 when the terminal lacks it.
 int numberCapability(const char* name) {
-  const int n = gDescription ? gDescription->number(name) : ::tigetnum(const_cast<char*>(name));
+  const int n = ::tigetnum(const_cast<char*>(name));
   return n < 0 ? -1 : n;
 }
 
-bool flagCapability(const char* name) {
-  return gDescription ? gDescription->flag(name) : ::tigetflag(const_cast<char*>(name)) > 0;
+bool flagCapability(const char* name) { return ::tigetflag(const_cast<char*>(name)) > 0; }
+
+// The terminfo library's description of terminal type `term`, set up on the
+// terminal `fd`, or on none (-1) before one is open: the library would only
+// ask it for its size, which the viewer asks itself. Once per process: TERM
+// does not change while the viewer runs. Asked for another type (as tests
+// do), the library's last description is freed and the new one set up.
+bool loadDescription(const char* term, int fd) {
+  static std::string loaded;
+  static bool known = false;
+  if (!loaded.empty() && loaded == term) return known;
+  if (cur_term) ::del_curterm(cur_term);
+  int err = 0;
+  // A type the library calls hardcopy or generic still gets a description
+  // (err 1); it is refused below for what it lacks, as any other would be.
+  known = ::setupterm(term, fd, &err) == 0 || (err == 1 && cur_term);
+  loaded = term;
+  return known;
 }
 
 void writePlainBytes(int fd, std::string_view bytes) {
@@ -189,7 +200,7 @@ Result<void> TtyTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail(errnoReason("cannot use the terminal /dev/tty", err));
   }
-  if (!loadDescription(term)) {
+  if (!loadDescription(term, s->fd)) {
     ::close(s->fd);
     return fail("the terminal type '" + shownTerm + "' is unknown");
   }
@@ -545,19 +556,8 @@ int TtyTerminal::mouseButtonCount() {
   const char* term = std::getenv("TERM");
   mouseButtons_ = 0;
   if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return mouseButtons_;
-  if (loadDescription(term) && !capability("kmous").empty()) mouseButtons_ = 2;
+  if (loadDescription(term, -1) && !capability("kmous").empty()) mouseButtons_ = 2;
   return mouseButtons_;
-}
-
-// The terminal's description is read once: TERM does not change while the
-// viewer runs, and nothing of it depends on the terminal device.
-bool TtyTerminal::loadDescription(const char* term) {
-  if (described_ == Description::NotAsked) {
-    gDescription = TerminalDescription::find(term);
-    int err = 0;
-    described_ = (gDescription || ::setupterm(term, -1, &err) == 0) ? Description::Loaded : Description::Unknown;
-  }
-  return described_ == Description::Loaded;
 }
 
 void TtyTerminal::suspend() {

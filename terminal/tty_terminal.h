@@ -97,7 +97,6 @@ class TtyTerminal : public Terminal {
   bool plainWait(int timeoutMs);
   int plainTty();
   struct winsize plainSize();
-  bool loadDescription(const char* term);
 
   bool utf8_ = false;
   bool fullScreen_ = false;
@@ -130,8 +129,6 @@ class TtyTerminal : public Terminal {
   std::string enterString_, leaveString_, beepString_;
   bool ownColours_ = false;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
-  enum class Description { NotAsked, Loaded, Unknown };  // terminfo of $TERM
-  Description described_ = Description::NotAsked;
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
 
