@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -182,20 +183,54 @@ int fullScreenForEver() {
 
 bool endedBy(int status, int signal) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
+// True once process `pid` sleeps in ppoll, the call every key wait blocks in
+// (at most 5 seconds).
+bool blockedInKeyWait(pid_t pid) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  while (std::chrono::steady_clock::now() < end) {
+    long call = -1;
+    if (std::ifstream(path) >> call && call == SYS_ppoll) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 // A terminal that closes while SIGHUP is ignored (nohup): end of file or EIO
-// on every read from then on, which must end the viewer, not spin.
+// on every read from then on, which must end the viewer, not spin. The
+// terminal goes away while the viewer sleeps in its key wait, and in plain
+// mode also before the wait has opened the terminal.
 TEST(TtyTerminalOnPty, TerminalThatGoesAwayEndsTheViewerAsAHangUp) {
-  for (bool fullScreen : {true, false}) {
-    SCOPED_TRACE(fullScreen ? "full screen" : "plain mode key wait");
-    PtyChild child([fullScreen] {
+  const struct {
+    const char* name;
+    bool fullScreen;
+    bool beforeTheWait;
+  } cases[] = {
+      {"full screen", true, false},
+      {"plain mode key wait", false, false},
+      {"plain mode, gone before the wait", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    PtyChild child([&c, &go] {
       ::signal(SIGHUP, SIG_IGN);
-      if (fullScreen) return fullScreenForEver();
+      if (c.fullScreen) return fullScreenForEver();
       TtyTerminal t;
       t.writePlain("READY\n");
+      char byte = 0;
+      if (c.beforeTheWait && ::read(go[0], &byte, 1) != 1) return 3;
       return waitForEver(t);
     });
+    ::close(go[0]);
     ASSERT_TRUE(child.readUntil("READY"));
+    if (!c.beforeTheWait) {
+      ASSERT_TRUE(blockedInKeyWait(child.pid()));
+    }
     child.hangUp();
+    if (c.beforeTheWait) (void)!::write(go[1], "g", 1);
+    ::close(go[1]);
     const int status = child.finish();
     EXPECT_TRUE(endedBy(status, SIGHUP)) << "wait status " << status;
   }
