@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/keys.h"
+#include "terminal/vt_emulator_testing.h"
 
 extern char** environ;
 
@@ -416,6 +417,43 @@ TEST_F(OwnPty, ResizeRedrawsAtTheNewSize) {
   EXPECT_EQ(t.rows(), 30);
   EXPECT_EQ(t.columns(), 100);
   EXPECT_NE(drain().find("FIRST"), std::string::npos) << "the last frame is drawn again";
+  t.leaveFullScreen();
+}
+
+// A terminal shorter and narrower than the screen: the status row (the
+// model's last) on the terminal's last row, the text rows that do not fit
+// dropped from the bottom, the columns past the terminal's cut off.
+TEST_F(OwnPty, ShortNarrowTerminalKeepsTheStatusRowOnItsLastRow) {
+  struct winsize size {};
+  size.ws_row = 10;
+  size.ws_col = 40;
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  drain();  // the mode strings, which the emulator does not know
+  std::vector<Cell> cells(25 * 80);
+  auto put = [&](int row, int column, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      cells[static_cast<std::size_t>(row * 80 + column) + i].character = static_cast<std::uint8_t>(text[i]);
+  };
+  for (int row = 0; row < 24; ++row) {
+    put(row, 0, "row " + std::to_string(row + 1));
+    put(row, 40, "CUT");
+  }
+  put(24, 0, "status");
+  ScreenImage image;
+  image.cells = cells.data();
+  t.present(image);
+  VtEmulator vt(10, 40, VtProfile{8, true, true, true, true, true});
+  vt.feed(drain());
+  ASSERT_EQ(vt.error(), "");
+  auto shown = [&](int row) {
+    std::string text;
+    for (int column = 0; column < 40; ++column) text += static_cast<char>(vt.at(row, column).character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(shown(row), "row " + std::to_string(row + 1));
+  EXPECT_EQ(shown(9), "status");
   t.leaveFullScreen();
 }
 
