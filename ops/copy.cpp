@@ -238,11 +238,15 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
 
   // The text goes from the program file to the destination without passing
   // through the viewer where the file system can copy it; where the index
-  // places the rest beyond the end of the file, the copy ends there.
-  if (count > 0 && doc.programFile &&
-      failed(d.out->copyFrom(*doc.programFile, static_cast<std::uint64_t>(startPosition - 1),
-                             static_cast<std::uint64_t>(count))))
-    return;
+  // places the rest beyond the end of the file, the copy ends there. A read
+  // that fails, or a file cut short since, fails the copy.
+  if (count > 0 && doc.programFile) {
+    Result<void> copied = d.out->copyFrom(*doc.programFile, static_cast<std::uint64_t>(startPosition - 1),
+                                          static_cast<std::uint64_t>(count));
+    if (!copied && copied.error() == OutputFile::kSourceEndedEarly)
+      copied = fail(doc.programPath + ": the file ended early");
+    if (failed(copied)) return;
+  }
 
   if (printer) {
     const bool whole = first == 1 && last == doc.lineCount;

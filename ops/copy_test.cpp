@@ -39,7 +39,7 @@ class CopyTest : public ::testing::Test {
 };
 
 TEST_F(CopyTest, WritesTheLinesByteForByte) {
-  const std::string all = text();                            // "line 1\r\n...line 10\r\n"
+  const std::string all = text();                              // "line 1\r\n...line 10\r\n"
   const std::string allButLf = all.substr(0, all.size() - 1);  // the last line keeps only CR
   const struct {
     const char* name;
@@ -175,6 +175,17 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
        "Cannot write LPT1: /dev/usb/lp0: Input/output error"},
       {"not a printer", "COM1:", 'A', [](TestViewer&) {},
        "Cannot write COM1: not a printer (use LPT1: to LPT3: or PRN:)"},
+      {"program file unreadable at once", "/out.txt", 'O',
+       [](TestViewer& t) { t.fs.failRead(TestViewer::kProgramPath, "Input/output error"); },
+       "Cannot write /out.txt: " + std::string(TestViewer::kProgramPath) + ": Input/output error"},
+      {"program file unreadable midway, appending", "/out.txt", 'A',
+       [](TestViewer& t) {
+         t.fs.failRead(TestViewer::kProgramPath, "Input/output error", TestViewer::kTextStart + 30);
+       },
+       "Cannot write /out.txt: " + std::string(TestViewer::kProgramPath) + ": Input/output error"},
+      {"program file cut short while it is copied", "/out.txt", 'O',
+       [](TestViewer& t) { t.fs.failRead(TestViewer::kProgramPath, "", TestViewer::kTextStart + 30); },
+       "Cannot write /out.txt: " + std::string(TestViewer::kProgramPath) + ": the file ended early"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,16 +24,25 @@ std::string normal(const std::string& path) {
 
 class FakeRandomAccessFile : public RandomAccessFile {
  public:
-  explicit FakeRandomAccessFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
+  FakeRandomAccessFile(FakeFileSystem& fs, std::string path, std::shared_ptr<std::string> content)
+      : fs_(fs), path_(std::move(path)), content_(std::move(content)) {}
   Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    if (offset >= content_->size()) return std::size_t{0};
-    std::size_t n = std::min<std::uint64_t>(count, content_->size() - offset);
+    auto failure = fs_.readFailures.find(path_);
+    std::uint64_t end = content_->size();
+    if (failure != fs_.readFailures.end() && offset + count > failure->second.afterBytes) {
+      if (!failure->second.reason.empty()) return fail(path_ + ": " + failure->second.reason);
+      end = std::min<std::uint64_t>(end, failure->second.afterBytes);
+    }
+    if (offset >= end) return std::size_t{0};
+    std::size_t n = std::min<std::uint64_t>(count, end - offset);
     std::memcpy(buffer, content_->data() + offset, n);
     return n;
   }
   std::uint64_t size() override { return content_->size(); }
 
  private:
+  FakeFileSystem& fs_;
+  std::string path_;
   std::shared_ptr<std::string> content_;
 };
 
@@ -93,7 +102,11 @@ void FakeFileSystem::addDirectory(const std::string& path) {
 void FakeFileSystem::failOpen(const std::string& path, std::string reason) { openFailures[path] = std::move(reason); }
 
 void FakeFileSystem::failWrite(const std::string& path, std::string reason, std::size_t afterBytes) {
-  writeFailures[path] = WriteFailure{std::move(reason), afterBytes};
+  writeFailures[path] = IoFailure{std::move(reason), afterBytes};
+}
+
+void FakeFileSystem::failRead(const std::string& path, std::string reason, std::size_t afterBytes) {
+  readFailures[path] = IoFailure{std::move(reason), afterBytes};
 }
 
 void FakeFileSystem::replaceContent(const std::string& path, std::string content) {
@@ -111,7 +124,7 @@ Result<std::unique_ptr<RandomAccessFile>> FakeFileSystem::openRead(const std::st
   auto it = files.find(path);
   if (it == files.end()) return fail(path + ": No such file or directory");
   ++readsOpened;
-  return std::unique_ptr<RandomAccessFile>(std::make_unique<FakeRandomAccessFile>(it->second));
+  return std::unique_ptr<RandomAccessFile>(std::make_unique<FakeRandomAccessFile>(*this, path, it->second));
 }
 
 Result<std::vector<std::string>> FakeFileSystem::readLines(const std::string& path) {

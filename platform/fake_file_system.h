@@ -25,6 +25,10 @@ class FakeFileSystem : public FileSystem {
   void makeWriteOnly(const std::string& path) { writeOnly.insert(path); }
   // Writes to `path` fail with `reason` once `afterBytes` bytes were written.
   void failWrite(const std::string& path, std::string reason, std::size_t afterBytes = 0);
+  // Reads of `path`, from files opened before or after, fail with `reason`
+  // once they reach beyond its first `afterBytes` bytes; with an empty reason
+  // they end there, as in a file cut short while its size is still read.
+  void failRead(const std::string& path, std::string reason, std::size_t afterBytes = 0);
   // Changes the content of a file that may already be open (a file that
   // shrinks or grows while it is read).
   void replaceContent(const std::string& path, std::string content);
@@ -43,11 +47,12 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> devices;  // bytes written to each device
   std::map<std::string, std::string> openFailures;
   std::set<std::string> writeOnly;
-  struct WriteFailure {
+  struct IoFailure {
     std::string reason;
     std::size_t afterBytes = 0;
   };
-  std::map<std::string, WriteFailure> writeFailures;
+  std::map<std::string, IoFailure> writeFailures;
+  std::map<std::string, IoFailure> readFailures;
   std::string cwd = "/";
   int readsOpened = 0;  // openRead calls that succeeded
 };

@@ -4,7 +4,16 @@
 
 namespace dolv {
 
+std::uint64_t OutputFile::bytesHeld(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) {
+  const std::uint64_t size = source.size();
+  return offset < size ? std::min(count, size - offset) : 0;
+}
+
 Result<void> OutputFile::copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) {
+  return copyThroughBuffer(source, offset, bytesHeld(source, offset, count));
+}
+
+Result<void> OutputFile::copyThroughBuffer(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) {
   constexpr std::uint64_t kPieceBytes = 64 * 1024;
   std::string piece;
   while (count > 0) {
@@ -12,12 +21,11 @@ Result<void> OutputFile::copyFrom(RandomAccessFile& source, std::uint64_t offset
     std::size_t got = 0;
     while (got < piece.size()) {
       auto n = source.readAt(offset + got, piece.data() + got, piece.size() - got);
-      if (!n.ok() || *n == 0) break;
+      if (!n) return fail(n.error());
+      if (*n == 0) return fail(kSourceEndedEarly);
       got += *n;
     }
-    if (got == 0) break;
-    if (auto written = write(std::string_view(piece.data(), got)); !written) return written;
-    if (got < piece.size()) break;
+    if (auto written = write(piece); !written) return written;
     offset += got;
     count -= got;
   }

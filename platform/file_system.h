@@ -45,11 +45,21 @@ class OutputFile {
 
   virtual Result<void> write(std::string_view bytes) = 0;
   virtual Result<void> commit() = 0;
-  // Writes up to `count` bytes of `source` from byte `offset` on: fewer where
-  // the source ends first or a read of it fails, as a reader of it would
-  // stop there. A failed write fails as write() does. Here the bytes pass
-  // through a buffer; a real disk copies them within the kernel.
+  // Writes up to `count` bytes of `source` from byte `offset` on: fewer only
+  // where the source ends first as its size says when the copy starts. A
+  // failed read fails the copy with the read's reason, a source that ends
+  // sooner (cut short while it is copied) with kSourceEndedEarly, and a
+  // failed write as write() does; a failed copy is not to be committed. Here
+  // the bytes pass through a buffer; a real disk copies them within the kernel.
   virtual Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count);
+
+  static constexpr const char* kSourceEndedEarly = "the file copied from ended early";
+
+ protected:
+  // Of `count` bytes from `offset` on, how many the source holds now.
+  static std::uint64_t bytesHeld(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count);
+  // Exactly `count` bytes from `offset` on, or a failure.
+  Result<void> copyThroughBuffer(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count);
 };
 
 enum class OpenMode {

@@ -82,29 +82,14 @@ class DescriptorOutput : public OutputFile {
   // A regular file copied into a regular file goes from page cache to page
   // cache within the kernel (copy_file_range, or sendfile where the two lie
   // on different file systems or the target appends). Where neither can go
-  // on, the rest passes through a buffer: a failing read then ends the copy
-  // and a failing write fails it, as in any copy through a buffer.
+  // on, the rest passes through a buffer, which names a failing read's or
+  // write's cause.
+  // A failed copy fails a later commit too.
   Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) override {
-    auto* file = dynamic_cast<PosixRandomAccessFile*>(&source);
-    if (!regular_ || !file || !failure_.empty() || offset > static_cast<std::uint64_t>(LLONG_MAX))
-      return OutputFile::copyFrom(source, offset, count);
-    constexpr std::uint64_t kCallBytes = std::uint64_t{1} << 30;
-    auto from = static_cast<off_t>(offset);
-    bool sameFileSystem = true;
-    while (count > 0) {
-      const auto ask = static_cast<std::size_t>(std::min(count, kCallBytes));
-      ssize_t n = sameFileSystem ? ::copy_file_range(file->descriptor(), &from, fd_, nullptr, ask, 0)
-                                 : ::sendfile(fd_, file->descriptor(), &from, ask);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && sameFileSystem) {
-        sameFileSystem = false;
-        continue;
-      }
-      if (n < 0) return OutputFile::copyFrom(source, static_cast<std::uint64_t>(from), count);
-      if (n == 0) break;  // the end of the source
-      count -= static_cast<std::uint64_t>(n);
-    }
-    return {};
+    if (!failure_.empty()) return fail(failure_);
+    auto copied = copyAll(source, offset, bytesHeld(source, offset, count));
+    if (!copied) failure_ = copied.error();
+    return copied;
   }
 
  protected:
@@ -120,6 +105,30 @@ class DescriptorOutput : public OutputFile {
   std::string shown_;
   std::string failure_;
   bool regular_;
+
+ private:
+  Result<void> copyAll(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) {
+    auto* file = dynamic_cast<PosixRandomAccessFile*>(&source);
+    if (!regular_ || !file || offset > static_cast<std::uint64_t>(LLONG_MAX))
+      return copyThroughBuffer(source, offset, count);
+    constexpr std::uint64_t kCallBytes = std::uint64_t{1} << 30;
+    auto from = static_cast<off_t>(offset);
+    bool sameFileSystem = true;
+    while (count > 0) {
+      const auto ask = static_cast<std::size_t>(std::min(count, kCallBytes));
+      ssize_t n = sameFileSystem ? ::copy_file_range(file->descriptor(), &from, fd_, nullptr, ask, 0)
+                                 : ::sendfile(fd_, file->descriptor(), &from, ask);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && sameFileSystem) {
+        sameFileSystem = false;
+        continue;
+      }
+      if (n < 0) return copyThroughBuffer(source, static_cast<std::uint64_t>(from), count);
+      if (n == 0) return fail(kSourceEndedEarly);
+      count -= static_cast<std::uint64_t>(n);
+    }
+    return {};
+  }
 };
 
 // A regular file replaced through a temporary file in its directory.
