@@ -13,6 +13,8 @@ for tool in Xvfb xterm xdotool; do
 done
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/dolv-xterm.XXXXXX")
+# Set before the clean-up can run: with it empty, "^$PROG" would match every process.
+PROG=$DIR/prog
 PASSED=0
 FAILED=0
 XVFB=
@@ -41,7 +43,6 @@ for _ in $(seq 100); do [ -s "$DIR/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -1 "$DIR/display")
 
 seq -f "line %.0f" 1 400 > "$DIR/doc.txt"
-PROG=$DIR/prog
 "$ATTACH" --viewer "$BARE" "$DIR/doc.txt" -o "$PROG" || exit 1
 
 # start NAME [XTERM-OPTION...] -- COMMAND...: runs COMMAND in a new 80 x 25
