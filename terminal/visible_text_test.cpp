@@ -13,13 +13,16 @@ std::string visible(std::string_view text, bool utf8, bool crLineEnd = false) {
   return out;
 }
 
+// One row of a table: `in`, shown for a UTF-8 locale or not, gives `out`.
+struct Case {
+  const char* name;
+  std::string in;
+  bool utf8;
+  std::string out;
+};
+
 TEST(VisibleText, NoDocumentByteActsOnTheTerminal) {
-  const struct {
-    const char* name;
-    std::string in;
-    bool utf8;
-    std::string out;
-  } cases[] = {
+  const Case cases[] = {
       {"clipboard", "\x1b]52;c;SGVsbG8K\x07", true, "^[]52;c;SGVsbG8K^G"},
       {"window title", "\x1b]0;PWNED\x1b\\", true, "^[]0;PWNED^[\\"},
       {"alternate screen off", "\x1b[?1049l", true, "^[[?1049l"},
@@ -57,12 +60,7 @@ TEST(VisibleText, LineEndsAcrossPiecesAndCrOnlyDocuments) {
 }
 
 TEST(VisibleText, NamesKeepTheirCharactersButNoControls) {
-  const struct {
-    const char* name;
-    std::string in;
-    bool utf8;
-    std::string out;
-  } cases[] = {
+  const Case cases[] = {
       {"plain", "xterm-kitty", true, "xterm-kitty"},
       {"escape in TERM", "x\x1b]0;PWNED\x07", true, "x^[]0;PWNED^G"},
       {"UTF-8 path", "/home/j\xc3\xbcrgen/notes", true, "/home/j\xc3\xbcrgen/notes"},

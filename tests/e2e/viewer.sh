@@ -322,11 +322,8 @@ e2e_case real_text real_text
 e2e_case no_color no_color
 
 # Not a terminal: the document text, unchanged.
-if "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]; then
-  echo "PASS: pager"
-  E2E_PASSED=$((E2E_PASSED + 1))
-else
-  echo "FAIL: pager"
-  E2E_FAILED=$((E2E_FAILED + 1))
-fi
+pager() {
+  "$DOLV" > "$E2E_DIR/pager.out" 2> "$E2E_DIR/pager.err" && cmp -s "$E2E_DIR/pager.out" "$GUIDE" && [ ! -s "$E2E_DIR/pager.err" ]
+}
+e2e_case pager pager
 e2e_finish
