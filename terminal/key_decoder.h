@@ -1,10 +1,9 @@
 // Terminal input to the key strings of the PC keyboard, without ncurses.
 //
-// The terminal backend matches the bytes the terminal sends against the
-// sequences of keySequences() and the terminfo keys of terminfoKeys(), each
-// with a private code that carries its result, so what it hands over is a
-// character or a code. KeyDecoder turns those items into key strings: an extended key as NUL and
-// its PC scan code, Backspace as 8, Enter as 13, typed characters outside
+// The terminal backend matches the bytes the terminal sends against the key
+// table (terminal/key_table.h), whose sequences each carry a private code, so
+// what it hands over is a character or a code. KeyDecoder turns those items
+// into key strings: an extended key as NUL and its PC scan code, Backspace as 8, Enter as 13, typed characters outside
 // ASCII as their code page 437 byte. ESC needs care, because a loose Esc ends
 // the viewer: ESC alone is Esc; ESC and a letter or digit is that Alt key;
 // ESC and a key is that key's Alt form; ESC [ or ESC O and an unknown
@@ -20,41 +19,11 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "terminal/key_table.h"
 #include "terminal/mouse_report.h"
+#include "terminal/utf8.h"
 
 namespace dolv {
-
-// Private key codes (above every code a terminal library uses for itself).
-inline constexpr int kExtendedKeyBase = 0x2000;  // + scan code: NUL and the scan code
-inline constexpr int kPlainKeyBase = 0x2100;     // + character: a one-character key
-inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse report follows
-inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report bytes follow
-inline constexpr int kBackspaceCode = kPlainKeyBase + kKeyBackspace;
-inline constexpr int kEnterCode = kPlainKeyBase + kKeyEnter;
-
-// A sequence the terminal sends and its code.
-struct KeySequence {
-  std::string bytes;
-  int code = 0;
-};
-
-// A sequence of a key table: its bytes live in the table's own storage.
-struct KeyEntry {
-  std::string_view bytes;
-  int code = 0;
-};
-
-// The fixed xterm, rxvt and linux sequences, the xterm modifier forms and the
-// two mouse report prefixes, sorted by bytes, each once. Made when the
-// program is compiled; they win over terminfo's keys.
-std::span<const KeyEntry> keySequences();
-
-struct TerminfoKey {
-  const char* capability;
-  int code;
-};
-// The terminfo key capabilities of $TERM worth registering, with their codes.
-std::span<const TerminfoKey> terminfoKeys();
 
 struct InputItem {
   enum class Kind { None, Char, Code };
@@ -112,39 +81,6 @@ int altScanCode(int scan);
 // The key string of a wheel report ("" for other reports): a notch up is the
 // Up key, a notch down the Down key.
 std::string wheelKey(const MouseReport& report);
-
-// The sequences a terminal's keys send, each with its code: keySequences()
-// and the terminal's own strings, where keySequences() wins when both give
-// the same bytes. Without strings of its own the table is keySequences()
-// itself; otherwise the few new strings are merged into a copy of its
-// entries (the bytes stay where they are).
-class KeyTable {
- public:
-  explicit KeyTable(const std::vector<KeySequence>& terminfo = {});
-  KeyTable(const KeyTable&) = delete;  // entries may point into the table itself
-  KeyTable& operator=(const KeyTable&) = delete;
-  struct Match {
-    int code = 0;                 // the longest sequence at the start, 0: none
-    std::size_t length = 0;
-    bool longerPossible = false;  // the bytes are the start of a longer sequence
-  };
-  Match match(std::string_view bytes) const;
-
- private:
-  using Entry = KeyEntry;
-  std::vector<std::string> owned_;    // the terminal's strings keySequences() lacks
-  std::vector<Entry> merged_;         // those and keySequences(), when there are any
-  std::span<const Entry> entries_;    // sorted by bytes, each once: keySequences() or merged_
-  std::size_t longest_ = 0;
-};
-
-// The table of keySequences() alone.
-const KeyTable& fixedKeyTable();
-
-// One UTF-8 character at the start of `bytes`: its value and length, or
-// U+FFFD and 1 for an invalid byte. `complete` is false when the bytes end in
-// the middle of a character that may still come.
-std::uint32_t decodeUtf8(std::string_view bytes, std::size_t* length, bool* complete);
 
 // Raw bytes as a terminal hands them over: the longest sequence of the table
 // at an ESC becomes its code, other bytes are decoded as UTF-8 (an invalid

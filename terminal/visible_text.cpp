@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "terminal/cp437.h"
-#include "terminal/key_decoder.h"
+#include "terminal/utf8.h"
 
 namespace dolv {
 namespace {
