@@ -208,15 +208,12 @@ void Console::printGlyphs(std::string_view text, bool lineBreak) {
   // fit on the cursor's row are put in one go, as putGlyph would put them.
   if (fullScreen_ && !wrapPending_ && !text.empty()) {
     const auto run = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1));
-    const std::uint8_t attribute = currentAttribute();
-    Cell* at = &cell(cursorRow_, cursorColumn_);
-    for (std::size_t i = 0; i < run; ++i) at[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+    writeCells(text.substr(0, run), cursorRow_, cursorColumn_, currentAttribute(), false);
     cursorColumn_ += static_cast<int>(run);
     if (cursorColumn_ > kScreenColumns) {
       cursorColumn_ = kScreenColumns;
       wrapPending_ = true;
     }
-    dirty_ = true;
     text.remove_prefix(run);
   }
   for (unsigned char c : text) putGlyph(c);
