@@ -9,12 +9,9 @@ ATTACH=$2
 GUIDE=$3
 e2e_init
 
-start_viewer() { e2e_start_viewer "$@"; }
-leave() { e2e_leave "$@"; }
-
 first_screen_and_scrolling() {
   local n=$1
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   e2e_capture "$n" | head -1 | grep -qF "== [F1=Help] [Esc] [Alt-M]" || { echo "no button bar"; return 1; }
   e2e_send "$n" Down
   e2e_wait_for "$n" "Line     2:" || return 1
@@ -28,12 +25,12 @@ first_screen_and_scrolling() {
   e2e_send_literal "$n" "100"
   e2e_send "$n" Enter
   e2e_wait_for "$n" "Line   100:" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 search_and_help() {
   local n=$1
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   e2e_send_literal "$n" "f"
   e2e_wait_for "$n" "Search for what character string?" || return 1
   e2e_send_literal "$n" "exit to come back"
@@ -48,12 +45,12 @@ search_and_help() {
   e2e_capture "$n" | grep -qF 'Last search text was "no such text anywhere", found at line 1' || { echo "help lacks the search"; return 1; }
   e2e_send "$n" Down
   e2e_wait_for "$n" "[F1=Help]" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 copy_and_print() {
   local n=$1 out=$E2E_DIR/copy.txt lpt=$E2E_DIR/lpt1.bin
-  start_viewer "$n" "cd $E2E_DIR && DOLV_LPT1=$lpt $DOLV" || return 1
+  e2e_start_viewer "$n" "cd $E2E_DIR && DOLV_LPT1=$lpt $DOLV" || return 1
   e2e_send "$n" M-d
   e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
   e2e_send_literal "$n" "f"
@@ -68,7 +65,7 @@ copy_and_print() {
   e2e_wait_for "$n" "bytes to LPT1:" || return 1
   { cat "$GUIDE"; printf '\f'; } > "$E2E_DIR/lpt1.expected"
   e2e_wait_same "$lpt" "$E2E_DIR/lpt1.expected" || { echo "printer output differs"; return 1; }
-  leave "$n"
+  e2e_leave "$n"
 }
 
 # The copy lands where the name was typed: sub/ beside Sub/ is sub/, and a
@@ -78,7 +75,7 @@ copy_where_typed() {
   mkdir -p "$d/Sub" "$d/sub" "$d/c1/longdirectoryA" || return 1
   echo OLD > "$d/Sub/out.txt"
   echo OLD > "$d/c1/longdirectoryA/out.txt"
-  start_viewer "$n" "cd $d && $DOLV" || return 1
+  e2e_start_viewer "$n" "cd $d && $DOLV" || return 1
   e2e_send "$n" M-d
   e2e_wait_for "$n" "COPY <F>ile or <S>creen" || return 1
   e2e_send_literal "$n" "f"
@@ -100,12 +97,12 @@ copy_where_typed() {
   [ ! -e "$d/c1/longdirectoryB" ] || { echo "longdirectoryB was made"; return 1; }
   e2e_send "$n" Down
   e2e_wait_for "$n" "[F1=Help]" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 mouse_bar() {
   local n=$1
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   # SGR press and release of the left button on [PgDn] (row 1, column 52).
   e2e_send_hex "$n" 1b 5b 3c 30 3b 35 32 3b 31 4d 1b 5b 3c 30 3b 35 32 3b 31 6d
   e2e_wait_for "$n" "Line    21:" || return 1
@@ -133,7 +130,7 @@ usage_screen() {
 
 signals_restore() {
   local n=$1 code
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   e2e_send "$n" C-c
   code=$(e2e_wait_exit "$n") || return 1
   [ "$code" = 130 ] || { echo "exit status $code after Ctrl-C"; return 1; }
@@ -145,12 +142,12 @@ hostile_bytes() {
   printf 'plain line\r\n\033]0;PWNED\007\033[2J\033[?1049l\033]52;c;cHduZWQ=\007tail\r\n' > "$doc"
   "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" || return 1
   title=$(e2e_format "$n" '#{pane_title}' 2>/dev/null)
-  start_viewer "$n" "$prog" || return 1
+  e2e_start_viewer "$n" "$prog" || return 1
   e2e_wait_for "$n" "plain line" || return 1
   e2e_capture "$n" | grep -qF "tail" || { echo "text after the escapes is gone"; return 1; }
   [ "$(e2e_format "$n" '#{pane_title}')" != "PWNED" ] || { echo "the document set the title"; return 1; }
   [ "$(e2e_format "$n" '#{alternate_on}')" = 1 ] || { echo "the document left the alternate screen"; return 1; }
-  leave "$n"
+  e2e_leave "$n"
 }
 
 damaged_program() {
@@ -168,7 +165,7 @@ damaged_program() {
 
 screen_sizes() {
   local n=$1
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   e2e_tmux resize-window -t "$n" -x 80 -y 50
   e2e_send "$n" M-e
   e2e_wait_for "$n" "Line     1:" || return 1
@@ -183,13 +180,13 @@ screen_sizes() {
   e2e_wait_for "$n" "Line    46:" || return 1
   [ "$(e2e_capture "$n" | sed -n 20p | grep -c 'Line    46:')" = 1 ] || { echo "no status line on row 20"; return 1; }
   e2e_tmux resize-window -t "$n" -x 80 -y 25
-  leave "$n"
+  e2e_leave "$n"
 }
 
 command_shell() {
   local n=$1
   # Standard input redirected: the shell still gets the terminal.
-  start_viewer "$n" "SHELL=/bin/sh $DOLV < /dev/null" || return 1
+  e2e_start_viewer "$n" "SHELL=/bin/sh $DOLV < /dev/null" || return 1
   e2e_send "$n" NPage
   e2e_wait_for "$n" "Line    21:" || return 1
   e2e_send "$n" M-g
@@ -204,7 +201,7 @@ command_shell() {
   e2e_wait_format "$n" '#{alternate_on}' 1 || return 1
   e2e_send "$n" Down
   e2e_wait_for "$n" "Line    22:" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 logo_screen() {
@@ -219,7 +216,7 @@ logo_screen() {
     { echo "logo rows: $(e2e_capture "$n" | head -4 | tr '\n' '|')"; return 1; }
   e2e_send "$n" Enter
   e2e_wait_for "$n" "Line     1:" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 # A UTF-8 text with tabs: shown in code page 437 with its tabs expanded, and
@@ -228,7 +225,7 @@ real_text() {
   local n=$1 doc=$E2E_DIR/real.txt prog=$E2E_DIR/real code
   { printf 'all:\n\tcc -o x x.c\n'; seq 3 39; printf '# Caf\303\251 \342\200\224 \342\200\234quoted\342\200\235\n'; } > "$doc"
   "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
-  start_viewer "$n" "$prog" || return 1
+  e2e_start_viewer "$n" "$prog" || return 1
   e2e_capture "$n" | grep -qx '        cc -o x x.c' || { echo "tab not expanded"; return 1; }
   e2e_send_literal "$n" "/"
   e2e_wait_for "$n" "Search for what character string?" || return 1
@@ -247,20 +244,20 @@ real_text() {
 # status line in reverse video.
 no_color() {
   local n=$1 screen
-  start_viewer "$n" "NO_COLOR=1 $DOLV" || return 1
+  e2e_start_viewer "$n" "NO_COLOR=1 $DOLV" || return 1
   screen=$(e2e_capture_escapes "$n")
   printf '%s\n' "$screen" | tail -1 | grep -q $'\033\[7m==' || { echo "status line not reversed"; return 1; }
   if printf '%s' "$screen" | grep -qE $'\033\\[[0-9;]*(3[0-7]|4[0-7]|38;|48;)'; then
     echo "a colour was set: $(printf '%s' "$screen" | grep -oE $'\033\\[[0-9;]*m' | sort -u | tr '\033' 'E' | tr '\n' ' ')"
     return 1
   fi
-  leave "$n"
+  e2e_leave "$n"
 }
 
 fatal_signals() {
   local n=$1 sig code want
   for sig in TERM HUP QUIT ABRT SEGV; do
-    start_viewer "$n-$sig" "$DOLV" || return 1
+    e2e_start_viewer "$n-$sig" "$DOLV" || return 1
     # The viewer is the child of this pane's shell; other tests may run
     # another copy of the same program at the same time.
     kill -s "$sig" "$(pgrep -P "$(e2e_format "$n-$sig" '#{pane_pid}')" -f "^$DOLV\$")" || return 1
@@ -274,7 +271,7 @@ fatal_signals() {
 
 scrolled_screen_matches_a_fresh_one() {
   local n=$1 a b
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   local key
   for key in Down Down Down NPage Down Up Up Down Up PPage Down Down Down Up; do e2e_send "$n" "$key"; done
   e2e_wait_for "$n" "Line     5:" || return 1
@@ -284,14 +281,14 @@ scrolled_screen_matches_a_fresh_one() {
   b=$(e2e_capture_escapes "$n-fresh")
   e2e_send "$n-fresh" Escape
   [ "$a" = "$b" ] || { echo "the scrolled screen differs from a fresh one:"; diff <(echo "$a") <(echo "$b") | head -20; return 1; }
-  leave "$n"
+  e2e_leave "$n"
 }
 
 # A resize between the two halves of a key's sequence: the key still
 # arrives whole, and its ESC never ends the viewer as the Esc key would.
 resize_inside_a_key() {
   local n=$1 pid
-  start_viewer "$n" env ESCDELAY=1000 "$DOLV" || return 1
+  e2e_start_viewer "$n" env ESCDELAY=1000 "$DOLV" || return 1
   pid=$(pgrep -P "$(e2e_format "$n" '#{pane_pid}')" -f "^$DOLV\$") || return 1
   e2e_send_hex "$n" 1b
   # Nothing on the screen tells that the ESC was read: give it the time,
@@ -300,7 +297,7 @@ resize_inside_a_key() {
   kill -s WINCH "$pid" || return 1
   e2e_send_hex "$n" 5b 42
   e2e_wait_for "$n" "Line     2:" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 e2e_case first_screen_and_scrolling first_screen_and_scrolling

@@ -8,9 +8,6 @@ DOLV=$1
 ATTACH=$2
 e2e_init
 
-start_viewer() { e2e_start_viewer "$@"; }
-leave() { e2e_leave "$@"; }
-
 viewer_pid() { pgrep -P "$(e2e_format "$1" '#{pane_pid}')" -f "^${2:-$DOLV}"; }  # NAME [PROGRAM]
 
 # SGR reports of the left button at row 1, column COLUMN.
@@ -20,17 +17,17 @@ release() { e2e_send_hex "$1" 1b 5b 3c 30 3b $(printf '%s' "$2" | od -An -tx1) 3
 # With /-MOUSE the terminal keeps its own selection and wheel.
 mouse_only_when_used() {
   local n=$1
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   e2e_wait_format "$n" '#{mouse_any_flag}' 1 || return 1
-  leave "$n" || return 1
-  start_viewer "$n-off" "$DOLV /-MOUSE" || return 1
+  e2e_leave "$n" || return 1
+  e2e_start_viewer "$n-off" "$DOLV /-MOUSE" || return 1
   [ "$(e2e_format "$n-off" '#{alternate_on} #{mouse_any_flag}')" = "1 0" ] || { echo "mouse reporting on with /-MOUSE"; return 1; }
-  leave "$n-off" || return 1
+  e2e_leave "$n-off" || return 1
   e2e_tmux kill-session -t "$n-off" >/dev/null 2>&1
   # A terminal whose description has no mouse.
-  start_viewer "$n-vt220" "TERM=vt220 $DOLV" || return 1
+  e2e_start_viewer "$n-vt220" "TERM=vt220 $DOLV" || return 1
   [ "$(e2e_format "$n-vt220" '#{mouse_any_flag}')" = 0 ] || { echo "mouse reporting on a terminal without a mouse"; return 1; }
-  leave "$n-vt220"
+  e2e_leave "$n-vt220"
   e2e_tmux kill-session -t "$n-vt220" >/dev/null 2>&1
 }
 
@@ -52,7 +49,7 @@ usage_pause_click() {
 # column 16 is [Esc], column 52 [PgDn].
 click_closing_help() {
   local n=$1 column
-  start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV" || return 1
   for column in 16 52; do
     e2e_send "$n" F1
     e2e_wait_for "$n" "Press a key to return to document" || return 1
@@ -66,14 +63,14 @@ click_closing_help() {
     e2e_send "$n" Up
     e2e_wait_for "$n" "Line     1:" || return 1
   done
-  leave "$n"
+  e2e_leave "$n"
 }
 
 # Signals the viewer has no use for still put the terminal back first.
 other_signals() {
   local n=$1 sig code
   for sig in USR1 ALRM; do
-    start_viewer "$n-$sig" "$DOLV" || return 1
+    e2e_start_viewer "$n-$sig" "$DOLV" || return 1
     kill -s "$sig" "$(viewer_pid "$n-$sig")" || return 1
     code=$(e2e_wait_exit "$n-$sig") || return 1
     [ "$code" = $((128 + $(kill -l "$sig"))) ] || { echo "SIG$sig: exit status $code"; return 1; }
@@ -116,7 +113,7 @@ printer_that_never_reads() {
   sleep 600 3<> "$fifo" &
   holder=$!
   for how in C-c TERM; do
-    start_viewer "$n-$how" "DOLV_LPT1=$fifo $prog" || { kill "$holder"; return 1; }
+    e2e_start_viewer "$n-$how" "DOLV_LPT1=$fifo $prog" || { kill "$holder"; return 1; }
     e2e_send "$n-$how" M-p
     e2e_wait_for "$n-$how" "PRINT <F>ile" || { kill "$holder"; return 1; }
     e2e_send_literal "$n-$how" "f"
@@ -139,14 +136,14 @@ printer_that_goes_away() {
   seq -f "%.0f printed line to fill the pipe" 1 10000 > "$doc"
   "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" || return 1
   head -c 100 0<> "$fifo" > /dev/null &
-  start_viewer "$n" "DOLV_LPT1=$fifo $prog" || return 1
+  e2e_start_viewer "$n" "DOLV_LPT1=$fifo $prog" || return 1
   e2e_send "$n" M-p
   e2e_wait_for "$n" "PRINT <F>ile" || return 1
   e2e_send_literal "$n" "f"
   e2e_wait_for "$n" "Broken pipe" || return 1
   e2e_send "$n" Down
   e2e_wait_for "$n" "Line     2:" || return 1
-  leave "$n"
+  e2e_leave "$n"
 }
 
 e2e_case mouse_only_when_used mouse_only_when_used
