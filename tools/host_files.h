@@ -58,7 +58,6 @@ class AtomicOutput {
 
  private:
   AtomicOutput() = default;
-  Result<void> failed(const std::string& reason);
   std::string requested_, path_, dir_, temp_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
