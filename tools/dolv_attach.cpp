@@ -147,21 +147,6 @@ Result<std::string> fieldValue(const char* option, const std::string& value, int
   return padded;
 }
 
-// Reads `file` from the start in pieces of `buffer`'s size, handing each to
-// `use`, which may fail.
-template <typename Use>
-Result<void> readPieces(RandomAccessFile& file, std::uint64_t end, const std::string& path, std::vector<char>& buffer,
-                        Use use) {
-  for (std::uint64_t at = 0; at < end;) {
-    auto n = file.readAt(at, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at)));
-    if (!n) return fail(path + ": " + n.error());
-    if (*n == 0) return fail(path + ": the file shrank while it was read");
-    if (auto used = use(std::string_view(buffer.data(), *n)); !used) return used;
-    at += *n;
-  }
-  return {};
-}
-
 // An identity field of the viewer: `open` + width bytes + `close`, found
 // exactly once in its image.
 struct Field {
@@ -198,7 +183,7 @@ Result<void> copyViewer(RandomAccessFile& viewer, std::uint64_t end, const std::
     window.erase(0, limit);
     windowAt += limit;
   };
-  auto passed = readPieces(viewer, end, path, buffer, [&](std::string_view piece) -> Result<void> {
+  auto passed = readPieces(viewer, 0, end, path, buffer, [&](std::string_view piece) -> Result<void> {
     window.append(piece);
     copied += piece.size();
     search(copied == end);
@@ -256,8 +241,7 @@ void printNotes(const std::string& textFile, const ConversionNotes& notes, int t
 // for it. The lines of a converted text are those the survey counted.
 Result<ConversionNotes> appendText(AtomicOutput& out, HostFile& text, std::uint64_t textSize, const Options& o,
                                    const TextSurvey& survey, LineIndexer& asItStands, std::vector<char>& buffer) {
-  const bool convert =
-      !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
+  const bool convert = !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
   if (!convert) {
     auto index = asItStands.finish();
     if (!index.ok()) return fail(o.textFile + ": " + index.error());
@@ -284,7 +268,7 @@ Result<ConversionNotes> appendText(AtomicOutput& out, HostFile& text, std::uint6
     converted.clear();
     return written;
   };
-  auto copied = readPieces(text, textSize, o.textFile, buffer, [&](std::string_view piece) {
+  auto copied = readPieces(text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) {
     converter.convert(piece, converted);
     return put();
   });
@@ -434,7 +418,7 @@ int run(int argc, char** argv) {
   const std::uint64_t textSize = (*text)->size();
   TextSurvey survey;
   LineIndexer asItStands;
-  auto surveyed = readPieces(**text, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
+  auto surveyed = readPieces(**text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
     if (!o.raw) survey.add(piece);
     (void)asItStands.add(piece);  // its reason counts only if the text is kept as it stands
     return {};

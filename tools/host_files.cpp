@@ -149,16 +149,9 @@ Result<void> AtomicOutput::appendCopy(HostFile& from, const std::string& fromNam
     if (n <= 0) break;  // not on this file system (or the file shrank): copied below
     size_ += static_cast<std::uint64_t>(n);
   }
-  std::string buffer(65536, '\0');
-  while (static_cast<std::uint64_t>(in) < count) {
-    auto n = from.readAt(static_cast<std::uint64_t>(in), buffer.data(),
-                         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - in)));
-    if (!n) return fail(fromName + ": " + n.error());
-    if (*n == 0) return fail(fromName + ": the file shrank while it was read");
-    if (auto written = append(std::string_view(buffer.data(), *n)); !written) return written;
-    in += static_cast<loff_t>(*n);
-  }
-  return {};
+  std::vector<char> buffer(65536);
+  return readPieces(from, static_cast<std::uint64_t>(in), count, fromName, buffer,
+                    [&](std::string_view piece) { return append(piece); });
 }
 
 Result<void> AtomicOutput::commit() {

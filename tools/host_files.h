@@ -4,15 +4,32 @@
 // old output as it was and no temporary file behind.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/result.h"
 
 namespace dolv {
+
+// Reads `file` from offset `from` to `end` in pieces of `buffer`'s size,
+// handing each to `use`, which may fail; a reason names `path`.
+template <typename Use>
+Result<void> readPieces(RandomAccessFile& file, std::uint64_t from, std::uint64_t end, const std::string& path,
+                        std::vector<char>& buffer, Use use) {
+  for (std::uint64_t at = from; at < end;) {
+    auto n = file.readAt(at, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at)));
+    if (!n) return fail(path + ": " + n.error());
+    if (*n == 0) return fail(path + ": the file shrank while it was read");
+    if (auto used = use(std::string_view(buffer.data(), *n)); !used) return used;
+    at += *n;
+  }
+  return {};
+}
 
 // The whole file; the reason names the path and the cause. A file larger
 // than `limit` bytes is refused.
