@@ -182,7 +182,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   // On a terminal that erases with the colours in force, a screen that the
   // frame covers whole is cleared in its commonest blank's colours.
   std::uint16_t fill = kDefaultColours;
-  if (s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns && f.shown >= lines_) {
+  if (erasesInColours() && f.shown >= lines_) {
     int count[256] = {};
     const int rows = std::min(f.shown, lines_);
     for (int i = 0; i < rows * kScreenColumns; ++i)
@@ -256,7 +256,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
   const int firstIn = best > 0 ? bottom - best + 1 : top;
   const Cell& sample = f.cells[static_cast<std::ptrdiff_t>(firstIn) * kScreenColumns + kScreenColumns - 1];
   std::uint16_t fill = kDefaultColours;
-  if (s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns) {
+  if (erasesInColours()) {
     setAttribute(sample.attribute, out);
     fill = attribute_;
   } else if (s_.backgroundErase) {
@@ -303,9 +303,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
 // with one scroll of the whole text region, so each row then costs only its
 // text.
 void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
-  if (!s_.backgroundErase || s_.colours < 8 || s_.scrollForward.empty() || s_.scrollRegion.empty() ||
-      columns_ > kScreenColumns)
-    return;
+  if (!erasesInColours() || s_.scrollForward.empty() || s_.scrollRegion.empty()) return;
   const int top = f.textTop;
   const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
   if (top < 0 || bottom - top + 1 < 4) return;
@@ -397,8 +395,7 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
   // the right of the 80 columns.
   int eraseFrom = width;
   const Cell& end = row[width - 1];
-  bool erasable = !s_.clearToEnd.empty() && end.character == ' ' && columns_ <= kScreenColumns &&
-                  s_.backgroundErase && s_.colours >= 8;
+  bool erasable = !s_.clearToEnd.empty() && end.character == ' ' && erasesInColours();
   if (erasable) {
     int blankFrom = width;
     while (blankFrom > 0 && row[blankFrom - 1] == end) --blankFrom;

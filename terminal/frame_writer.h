@@ -97,6 +97,9 @@ class FrameWriter {
     bool operator==(const Shown&) const = default;
   };
 
+  // Erasing and scrolling fill with the colours in force, and no cell lies
+  // past the 80 columns: a blank made so is a frame's blank.
+  bool erasesInColours() const { return s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns; }
   void startFresh(const Frame& frame, std::string& out);
   bool scrollText(const Frame& frame, std::string& out);
   void clearTextRows(const Frame& frame, std::string& out);
