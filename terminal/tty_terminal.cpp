@@ -95,6 +95,13 @@ bool loadDescription(const char* term, int fd) {
   return known;
 }
 
+// The mouse buttons of terminal type `term`: two where its description
+// reports the mouse, except on the linux console.
+int mouseButtonsOf(const char* term) {
+  if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return 0;
+  return loadDescription(term, -1) && !capability("kmous").empty() ? 2 : 0;
+}
+
 void writePlainBytes(int fd, std::string_view bytes) {
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
@@ -232,7 +239,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   }
   keyTable_ = std::make_unique<KeyTable>(terminfo);
   s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
-  mouseButtons_ = (!capability("kmous").empty() && std::strcmp(term, "linux") != 0) ? 2 : 0;
+  mouseButtons_ = mouseButtonsOf(term);
   beepString_ = !capability("bel").empty() ? capability("bel") : std::string("\a");
   TerminalStrings strings = terminalStrings();
   if (ownColours_) strings.colours = 0;
@@ -551,12 +558,8 @@ int TtyTerminal::rows() { return fullScreen_ ? lines_ : plainSize().ws_row; }
 int TtyTerminal::columns() { return fullScreen_ ? columns_ : plainSize().ws_col; }
 
 int TtyTerminal::mouseButtonCount() {
-  if (mouseButtons_ >= 0) return mouseButtons_;
   // Before full screen: ask terminfo without touching the terminal.
-  const char* term = std::getenv("TERM");
-  mouseButtons_ = 0;
-  if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return mouseButtons_;
-  if (loadDescription(term, -1) && !capability("kmous").empty()) mouseButtons_ = 2;
+  if (mouseButtons_ < 0) mouseButtons_ = mouseButtonsOf(std::getenv("TERM"));
   return mouseButtons_;
 }
 
