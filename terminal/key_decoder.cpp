@@ -70,6 +70,16 @@ DecodedInput of(DecodedInput::Kind kind) {
   return d;
 }
 
+DecodedInput mouse(const std::optional<MouseReport>& report) {
+  if (!report) return of(DecodedInput::Kind::Dropped);
+  DecodedInput d = of(DecodedInput::Kind::Mouse);
+  d.mouse = *report;
+  return d;
+}
+
+bool isExtendedCode(int code) { return code >= kExtendedKeyBase && code < kExtendedKeyBase + 256; }
+bool isPlainCode(int code) { return code >= kPlainKeyBase && code < kPlainKeyBase + 128; }
+
 }  // namespace
 
 int altScanCode(int scan) {
@@ -143,8 +153,8 @@ DecodedInput KeyDecoder::decodeChar(std::uint32_t c) {
 }
 
 DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
-  if (code >= kExtendedKeyBase && code < kExtendedKeyBase + 256) return extended(code - kExtendedKeyBase);
-  if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) return decodeChar(static_cast<std::uint32_t>(code - kPlainKeyBase));
+  if (isExtendedCode(code)) return extended(code - kExtendedKeyBase);
+  if (isPlainCode(code)) return decodeChar(static_cast<std::uint32_t>(code - kPlainKeyBase));
   if (code == kMouseSgrCode) {
     std::string body;
     while (body.size() < 24) {
@@ -154,13 +164,7 @@ DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
         break;
       }
       body += static_cast<char>(item.value);
-      if (item.value == 'M' || item.value == 'm') {
-        auto report = parseSgrReport(body);
-        if (!report) break;
-        DecodedInput d = of(DecodedInput::Kind::Mouse);
-        d.mouse = *report;
-        return d;
-      }
+      if (item.value == 'M' || item.value == 'm') return mouse(parseSgrReport(body));
     }
     return of(DecodedInput::Kind::Dropped);
   }
@@ -171,11 +175,7 @@ DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
       if (item.kind != InputItem::Kind::Char) return of(DecodedInput::Kind::Dropped);
       bytes += static_cast<char>(item.value & 0xFF);
     }
-    auto report = parseX10Report(bytes);
-    if (!report) return of(DecodedInput::Kind::Dropped);
-    DecodedInput d = of(DecodedInput::Kind::Mouse);
-    d.mouse = *report;
-    return d;
+    return mouse(parseX10Report(bytes));
   }
   return of(DecodedInput::Kind::Dropped);  // a key with no PC equivalent
 }
@@ -188,8 +188,8 @@ DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
     case InputItem::Kind::None: return key("\x1b");
     case InputItem::Kind::Code: {
       int code = static_cast<int>(item.value);
-      if (code >= kExtendedKeyBase && code < kExtendedKeyBase + 256) return extended(altScanCode(code - kExtendedKeyBase));
-      if (code >= kPlainKeyBase && code < kPlainKeyBase + 128) {
+      if (isExtendedCode(code)) return extended(altScanCode(code - kExtendedKeyBase));
+      if (isPlainCode(code)) {
         int scan = altPunctuation(static_cast<std::uint32_t>(code - kPlainKeyBase));
         return scan < 0 ? of(DecodedInput::Kind::Dropped) : extended(scan);
       }
