@@ -212,7 +212,8 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
   const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
 
   const OpenMode fileMode = openMode == 'A' ? OpenMode::Append : OpenMode::Overwrite;
-  auto opened = openDestination(viewer, destination, fileMode, destination == settings.printerPort);
+  const bool printer = destination == settings.printerPort;
+  auto opened = openDestination(viewer, destination, fileMode, printer);
   if (!opened) {
     reportFailure(viewer, opened.error(), true);
     return;
@@ -225,7 +226,6 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
   // for long: the row is on the terminal before they start.
   viewer.console.present();
 
-  const bool printer = destination == settings.printerPort;
   auto failed = [&](const Result<void>& result) {
     if (result) return false;
     // The output is dropped without a commit: no partial file is left.
