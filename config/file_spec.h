@@ -8,7 +8,6 @@
 // their 8.3 form, and the host path of that check is the one a caller writes.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
