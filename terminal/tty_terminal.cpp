@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/posix_io.h"
@@ -73,6 +74,17 @@ std::string capability(const char* name) {
 int numberCapability(const char* name) {
   const int n = ::tigetnum(const_cast<char*>(name));
   return n < 0 ? -1 : n;
+}
+
+// The whole number that environment variable `name` holds, where it lies in
+// `least`..`most`.
+std::optional<int> environmentNumber(const char* name, long least, long most) {
+  const char* e = std::getenv(name);
+  if (!e || !*e) return std::nullopt;
+  char* end = nullptr;
+  const long v = std::strtol(e, &end, 10);
+  if (!end || *end || v < least || v > most) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 bool flagCapability(const char* name) { return ::tigetflag(const_cast<char*>(name)) > 0; }
@@ -226,12 +238,7 @@ Result<void> TtyTerminal::enterFullScreen() {
   s->ourModes.c_cc[VMIN] = 1;
   s->ourModes.c_cc[VTIME] = 0;
 
-  int delay = 25;
-  if (const char* e = std::getenv("ESCDELAY"); e && *e) {
-    char* end = nullptr;
-    long v = std::strtol(e, &end, 10);
-    if (end && !*end && v >= 0 && v <= 10000) delay = static_cast<int>(v);
-  }
+  const int delay = environmentNumber("ESCDELAY", 0, 10000).value_or(25);
   std::vector<KeySequence> terminfo;
   for (const auto& k : terminfoKeys()) {
     std::string seq = capability(k.capability);
@@ -271,11 +278,7 @@ void TtyTerminal::querySize() {
     // As the terminfo library sizes a screen it cannot ask: LINES and
     // COLUMNS, else the description's size, else 24 by 80.
     auto size = [](const char* variable, const char* name, int fallback) {
-      if (const char* e = std::getenv(variable); e && *e) {
-        char* end = nullptr;
-        long v = std::strtol(e, &end, 10);
-        if (end && !*end && v > 0 && v <= 9999) return static_cast<int>(v);
-      }
+      if (auto v = environmentNumber(variable, 1, 9999)) return *v;
       const int n = numberCapability(name);
       return n > 0 ? n : fallback;
     };
