@@ -142,6 +142,10 @@ std::string FrameWriter::resetString(int lines) const {
   return out;
 }
 
+std::string FrameWriter::addressOf(int line, int column) const {
+  return s_.cursorAddress.empty() ? std::string() : expand(s_.cursorAddress, line, column);
+}
+
 void FrameWriter::update(const Frame& f, std::string& out) {
   if (fresh_ || f.lines != lines_ || f.columns != columns_) startFresh(f, out);
   wantedKnown_ = false;

@@ -86,6 +86,10 @@ class FrameWriter {
   // cursor shown), sent before leaving full-screen mode.
   std::string resetString(int lines) const;
 
+  // The cursor address of a 0-based terminal row and column; empty when the
+  // terminal has none.
+  std::string addressOf(int line, int column) const;
+
  private:
   // A cell as the terminal holds it: a cell's attribute, or one of the two
   // states no cell of a frame has.

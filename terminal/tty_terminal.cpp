@@ -292,7 +292,10 @@ void TtyTerminal::setLeaveString() {
   leaveString_ = mouseWanted_ ? kMouseOff : "";
   leaveString_ += writer_->resetString(lines_) + capability("rmkx");
   if (marginsOff_) leaveString_ += capability("smam");
-  leaveString_ += capability("rmcup");
+  const std::string userScreen = capability("rmcup");
+  ownScreen_ = !userScreen.empty();
+  if (!ownScreen_) clearBelow_ = capability("ed");
+  leaveString_ += userScreen;
   leaveString_ += kAltModesBack;
   setEmergencyRestore(leaveString_, fullScreen_ && !suspended_);
 }
@@ -330,9 +333,22 @@ void TtyTerminal::enterModes() {
   armEmergencyRestore(true);
 }
 
-void TtyTerminal::leaveModes() {
+void TtyTerminal::leaveModes(bool forGood) {
   armEmergencyRestore(false);
-  writeOut(leaveString_);
+  // Where the user's screen does not come back, what follows the viewer
+  // starts at the model's cursor, not where resetting the scroll region left
+  // the cursor (its home). Leaving for good also ends that row, as the line
+  // end a console's command interpreter writes before its prompt: the
+  // shell's prompt then comes on the blanked last row. Leaving for a while
+  // (the command shell, Ctrl-Z) clears what is below the cursor, so the
+  // shell writes on blank rows.
+  const int line = ownScreen_ ? -1 : cursorLine(lines_);
+  std::string bytes = leaveString_;
+  if (line >= 0) {
+    bytes += writer_->addressOf(line, std::min(cursorColumn_, columns_) - 1);
+    bytes += forGood ? std::string("\r\n") : clearBelow_;
+  }
+  writeOut(bytes);
   ::tcsetattr(screen_->fd, TCSADRAIN, &screen_->userModes);
 }
 
@@ -340,7 +356,7 @@ void TtyTerminal::leaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
   if (gActive == this) gActive = nullptr;
-  if (!suspended_) leaveModes();
+  if (!suspended_) leaveModes(true);
   suspended_ = false;
   armEmergencyRestore(false);
   screen_->signals.restore();
@@ -394,11 +410,17 @@ void TtyTerminal::appendFrame(std::string& out) {
   f.textTop = 1;
   f.textBottom = std::min(imageRows_, lines) - 2;
   if (cursorVisible_) {
-    if (lines >= imageRows_ || cursorRow_ < lines) f.cursorLine = cursorRow_ - 1;
-    else if (cursorRow_ == imageRows_) f.cursorLine = lines - 1;
+    f.cursorLine = cursorLine(lines);
     f.cursorColumn = cursorColumn_ - 1;
   }
   writer_->update(f, out);
+}
+
+// A terminal shorter than the image shows the model's last row on its own
+// last row and none of the rows between.
+int TtyTerminal::cursorLine(int lines) const {
+  if (lines >= imageRows_ || cursorRow_ < lines) return cursorRow_ - 1;
+  return cursorRow_ == imageRows_ ? lines - 1 : -1;
 }
 
 // The one place where recorded signals are acted on, in full screen and in

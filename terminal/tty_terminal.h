@@ -93,7 +93,7 @@ class TtyTerminal : public Terminal {
   void setPlainMouse(bool on);
   void writeOut(const std::string& bytes);
   void enterModes();
-  void leaveModes();
+  void leaveModes(bool forGood = false);
   bool plainWait(int timeoutMs);
   int plainTty();
   struct winsize plainSize();
@@ -122,6 +122,7 @@ class TtyTerminal : public Terminal {
   std::vector<Cell> cutCells_;  // the frame of a terminal shorter than the image
   int imageRows_ = 25;
   int cursorRow_ = 1, cursorColumn_ = 1;
+  int cursorLine(int lines) const;  // the terminal row of the model's cursor, -1: none
   bool cursorVisible_ = false;
   bool haveImage_ = false;
   int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
@@ -129,6 +130,8 @@ class TtyTerminal : public Terminal {
   std::string enterString_, leaveString_, beepString_;
   bool ownColours_ = false;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
+  bool ownScreen_ = false;   // the terminal puts the user's screen back (rmcup)
+  std::string clearBelow_;   // ed, where it does not
   std::unique_ptr<KeyTable> keyTable_;
   std::string frameBytes_;
 

@@ -146,6 +146,36 @@ printer_that_goes_away() {
   e2e_leave "$n"
 }
 
+# A terminal type without a screen of its own to go back to (no rmcup): the
+# shell's prompt comes on the blanked last row, with the text rows above it
+# as they were, and the command shell starts on blank rows at the bottom, not
+# over the status row at the top (resetting the scroll region homes the
+# cursor).
+without_own_screen() {
+  local n=$1 term rows
+  for term in vt100 linux; do
+    e2e_tmux new-session -d -s "$n-$term" -x 80 -y 25 \
+      "export TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 SHELL=/bin/sh PS1='e2e\$ '; $DOLV; printf after-the-viewer; exec sleep 3600"
+    e2e_wait_for "$n-$term" "Line     1:" || return 1
+    e2e_send "$n-$term" M-g
+    e2e_wait_for "$n-$term" "Type exit to return to DOLV" || return 1
+    e2e_wait_for "$n-$term" "e2e\$" || return 1
+    rows=$(e2e_capture "$n-$term")
+    [ "$(printf '%s\n' "$rows" | sed -n 24,25p)" = "$(printf 'Type exit to return to DOLV\ne2e$')" ] || {
+      echo "$term: the shell is not on blank rows at the bottom:"; printf '%s\n' "$rows" | sed 's/^/  | /'; return 1; }
+    e2e_send_literal "$n-$term" "exit"
+    e2e_send "$n-$term" Enter
+    e2e_wait_for "$n-$term" "Line     1:" || return 1
+    e2e_send "$n-$term" Escape
+    e2e_wait_for "$n-$term" "after-the-viewer" || return 1
+    rows=$(e2e_capture "$n-$term")
+    [ "$(printf '%s\n' "$rows" | sed -n 25p)" = "after-the-viewer" ] || {
+      echo "$term: the prompt is not alone on the last row:"; printf '%s\n' "$rows" | sed 's/^/  | /'; return 1; }
+    [ "$(printf '%s\n' "$rows" | sed -n 1p | cut -c1-2)" = "==" ] || { echo "$term: the top row was written over"; return 1; }
+    e2e_tmux kill-session -t "$n-$term" >/dev/null 2>&1
+  done
+}
+
 e2e_case mouse_only_when_used mouse_only_when_used
 e2e_case usage_pause_click usage_pause_click
 e2e_case click_closing_help click_closing_help
@@ -153,4 +183,5 @@ e2e_case other_signals other_signals
 e2e_case terminal_goes_away terminal_goes_away
 e2e_case printer_that_never_reads printer_that_never_reads
 e2e_case printer_that_goes_away printer_that_goes_away
+e2e_case without_own_screen without_own_screen
 e2e_finish
