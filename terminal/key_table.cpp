@@ -212,25 +212,9 @@ constexpr bool wellFormed(std::span<const KeyEntry> t) {
 }
 static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once");
 
-constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kf1", ext(kScanF1)},         {"kf2", ext(kScanF2)},          {"kf3", ext(kScanF3)},
-    {"kf4", ext(kScanF4)},         {"kf5", ext(kScanF5)},          {"kf6", ext(kScanF6)},
-    {"kf7", ext(kScanF7)},         {"kf8", ext(kScanF8)},          {"kf9", ext(kScanF9)},
-    {"kf10", ext(kScanF10)},       {"kf11", ext(kScanF11)},        {"kf12", ext(kScanF12)},
-    {"kf49", ext(kScanAltF1)},     {"khome", ext(kScanHome)},      {"kend", ext(kScanEnd)},
-    {"kpp", ext(kScanPgUp)},       {"knp", ext(kScanPgDn)},        {"kcuu1", ext(kScanUp)},
-    {"kcud1", ext(kScanDown)},     {"kcub1", ext(kScanLeft)},      {"kcuf1", ext(kScanRight)},
-    {"kich1", ext(kScanIns)},      {"kdch1", ext(kScanDel)},       {"kcbt", ext(kScanShiftTab)},
-    {"kLFT5", ext(kScanCtrlLeft)}, {"kRIT5", ext(kScanCtrlRight)}, {"kNXT5", ext(kScanCtrlPgDn)},
-    {"kPRV5", ext(kScanCtrlPgUp)}, {"kHOM5", ext(kScanCtrlHome)},  {"kEND5", ext(kScanCtrlEnd)},
-    {"kUP5", ext(kScanCtrlUp)},    {"kDN5", ext(kScanCtrlDown)},   {"kent", kEnterCode},
-};
-
 }  // namespace
 
 std::span<const KeyEntry> keySequences() { return kFixed; }
-
-std::span<const TerminfoKey> terminfoKeys() { return kTerminfoKeys; }
 
 KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : entries_(kFixed), longest_(kFixedLongest) {
   auto less = [](const Entry& e, std::string_view b) { return e.bytes < b; };

@@ -40,13 +40,6 @@ struct KeyEntry {
 // program is compiled; they win over terminfo's keys.
 std::span<const KeyEntry> keySequences();
 
-struct TerminfoKey {
-  const char* capability;
-  int code;
-};
-// The terminfo key capabilities of $TERM worth registering, with their codes.
-std::span<const TerminfoKey> terminfoKeys();
-
 // The sequences a terminal's keys send, each with its code: keySequences()
 // and the terminal's own strings, where keySequences() wins when both give
 // the same bytes. Without strings of its own the table is keySequences()

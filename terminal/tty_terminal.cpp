@@ -10,16 +10,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix_io.h"
 #include "terminal/cp437.h"
+#include "terminal/key_table.h"
 #include "terminal/tty_input.h"
 #include "terminal/tty_signals.h"
 #include "terminal/visible_text.h"
@@ -62,12 +66,38 @@ void restoreOnTerminate() {
 // NOLINTNEXTLINE(performance-no-int-to-ptr)
 bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
 
-// A string capability of the terminal, without its padding (the delays
-// "$<5>" that old terminals needed are not sent as text); empty when the
-// terminal lacks it.
-std::string capability(const char* name) {
-  const char* s = ::tigetstr(const_cast<char*>(name));
-  return usableString(s) ? withoutPadding(s) : std::string();
+// A string capability of the terminal as given, without its padding (the
+// delays "$<5>" that old terminals needed are not sent as text); empty when
+// the terminal lacks it.
+std::string capabilityText(const char* s) {
+  if (!usableString(s)) return {};
+  return std::strstr(s, "$<") ? withoutPadding(s) : std::string(s);  // most strings hold no padding
+}
+
+// The loaded description, as term.h's names reach it. A standard capability
+// is read through its term.h name (`cursor_address`, an element of the
+// description's arrays, see terminfo_variables(3)), and the terminal's own
+// (extended) strings are found among the description's names: the library's
+// look-up by name (tigetstr) would first build its table of all capability
+// names and then search it at every call.
+const TERMTYPE& loadedEntry() { return *reinterpret_cast<const TERMTYPE*>(cur_term); }
+
+// The extended string capabilities `names` of the loaded description, each
+// null where it has none. Its extended names follow one another as booleans,
+// numbers, strings, and its extended strings end its string array, in the
+// same order.
+template <std::size_t N>
+std::array<const char*, N> extendedStrings(const std::array<std::string_view, N>& names) {
+  std::array<const char*, N> found{};
+  const TERMTYPE& t = loadedEntry();
+  const int count = t.ext_Strings;
+  const char* const* extNames = t.ext_Names + t.ext_Booleans + t.ext_Numbers;
+  const char* const* values = t.Strings + (t.num_Strings - count);
+  for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < N; ++k)
+      if (!found[k] && names[k] == extNames[i]) found[k] = values[i];
+  }
+  return found;
 }
 
 // A number capability, -1 when the terminal lacks it.
@@ -87,7 +117,8 @@ std::optional<int> environmentNumber(const char* name, long least, long most) {
   return static_cast<int>(v);
 }
 
-bool flagCapability(const char* name) { return ::tigetflag(const_cast<char*>(name)) > 0; }
+// A boolean capability as term.h's names give it: absent or cancelled is false.
+bool flag(int value) { return value > 0; }
 
 // The terminfo library's description of terminal type `term`, set up on the
 // terminal `fd`, or on none (-1) before one is open: the library would only
@@ -111,7 +142,7 @@ bool loadDescription(const char* term, int fd) {
 // reports the mouse, except on the linux console.
 int mouseButtonsOf(const char* term) {
   if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return 0;
-  return loadDescription(term, -1) && !capability("kmous").empty() ? 2 : 0;
+  return loadDescription(term, -1) && !capabilityText(key_mouse).empty() ? 2 : 0;
 }
 
 void writePlainBytes(int fd, std::string_view bytes) {
@@ -123,34 +154,97 @@ void writePlainBytes(int fd, std::string_view bytes) {
   ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
+
+// The strings the terminal's keys send, with their codes, where its
+// description has them: the standard key capabilities, then the modified
+// arrows and paging keys that xterm-like descriptions add under their own
+// (extended) names. Where two give the same bytes the later one counts.
+std::vector<KeySequence> terminfoKeys() {
+  const auto modified = extendedStrings<8>({"kLFT5", "kRIT5", "kNXT5", "kPRV5", "kHOM5", "kEND5", "kUP5", "kDN5"});
+  const std::pair<const char*, int> keys[] = {
+      {key_f1, ext(kScanF1)},
+      {key_f2, ext(kScanF2)},
+      {key_f3, ext(kScanF3)},
+      {key_f4, ext(kScanF4)},
+      {key_f5, ext(kScanF5)},
+      {key_f6, ext(kScanF6)},
+      {key_f7, ext(kScanF7)},
+      {key_f8, ext(kScanF8)},
+      {key_f9, ext(kScanF9)},
+      {key_f10, ext(kScanF10)},
+      {key_f11, ext(kScanF11)},
+      {key_f12, ext(kScanF12)},
+      {key_f49, ext(kScanAltF1)},  // Alt-F1 as xterm describes it
+      {key_home, ext(kScanHome)},
+      {key_end, ext(kScanEnd)},
+      {key_ppage, ext(kScanPgUp)},
+      {key_npage, ext(kScanPgDn)},
+      {key_up, ext(kScanUp)},
+      {key_down, ext(kScanDown)},
+      {key_left, ext(kScanLeft)},
+      {key_right, ext(kScanRight)},
+      {key_ic, ext(kScanIns)},
+      {key_dc, ext(kScanDel)},
+      {key_btab, ext(kScanShiftTab)},
+      {modified[0], ext(kScanCtrlLeft)},   // kLFT5
+      {modified[1], ext(kScanCtrlRight)},  // kRIT5
+      {modified[2], ext(kScanCtrlPgDn)},   // kNXT5
+      {modified[3], ext(kScanCtrlPgUp)},   // kPRV5
+      {modified[4], ext(kScanCtrlHome)},   // kHOM5
+      {modified[5], ext(kScanCtrlEnd)},    // kEND5
+      {modified[6], ext(kScanCtrlUp)},     // kUP5
+      {modified[7], ext(kScanCtrlDown)},   // kDN5
+      {key_enter, kEnterCode},
+  };
+  std::vector<KeySequence> found;
+  found.reserve(std::size(keys));
+  for (const auto& [value, code] : keys) {
+    std::string bytes = capabilityText(value);
+    if (!bytes.empty()) found.push_back({std::move(bytes), code});
+  }
+  return found;
+}
+
 // The terminal's description as the frame writer uses it.
 TerminalStrings terminalStrings() {
   TerminalStrings s;
   const std::pair<const char*, std::string TerminalStrings::*> strings[] = {
-      {"clear", &TerminalStrings::clearScreen},   {"el", &TerminalStrings::clearToEnd},
-      {"sgr0", &TerminalStrings::attributesOff},  {"bold", &TerminalStrings::bold},
-      {"blink", &TerminalStrings::blink},         {"rev", &TerminalStrings::reverse},
-      {"civis", &TerminalStrings::cursorHidden},  {"cnorm", &TerminalStrings::cursorShown},
-      {"cr", &TerminalStrings::carriageReturn},   {"ind", &TerminalStrings::newline},
-      {"ri", &TerminalStrings::reverseIndex},     {"cup", &TerminalStrings::cursorAddress},
-      {"csr", &TerminalStrings::scrollRegion},    {"indn", &TerminalStrings::scrollForward},
-      {"rin", &TerminalStrings::scrollReverse},   {"cuf", &TerminalStrings::cursorRight},
-      {"setaf", &TerminalStrings::foreground},    {"setab", &TerminalStrings::background},
+      {clear_screen, &TerminalStrings::clearScreen},
+      {clr_eol, &TerminalStrings::clearToEnd},
+      {exit_attribute_mode, &TerminalStrings::attributesOff},
+      {enter_bold_mode, &TerminalStrings::bold},
+      {enter_blink_mode, &TerminalStrings::blink},
+      {enter_reverse_mode, &TerminalStrings::reverse},
+      {cursor_invisible, &TerminalStrings::cursorHidden},
+      {cursor_normal, &TerminalStrings::cursorShown},
+      {carriage_return, &TerminalStrings::carriageReturn},
+      {scroll_forward, &TerminalStrings::newline},
+      {scroll_reverse, &TerminalStrings::reverseIndex},
+      {cursor_address, &TerminalStrings::cursorAddress},
+      {change_scroll_region, &TerminalStrings::scrollRegion},
+      {parm_index, &TerminalStrings::scrollForward},
+      {parm_rindex, &TerminalStrings::scrollReverse},
+      {parm_right_cursor, &TerminalStrings::cursorRight},
+      {set_a_foreground, &TerminalStrings::foreground},
+      {set_a_background, &TerminalStrings::background},
   };
-  for (const auto& [name, field] : strings) {
-    std::string value = capability(name);
-    if (!value.empty() || (s.*field).empty()) s.*field = std::move(value);  // cr and ind keep their defaults
+  for (const auto& [value, field] : strings) {
+    std::string text = capabilityText(value);
+    if (!text.empty() || (s.*field).empty()) s.*field = std::move(text);  // cr and ind keep their defaults
   }
-  int colours = numberCapability("colors");
+  // term.h's numbers are shorts: a count of colours above 32767 reads as
+  // 32767, and only whether there are 8 or 16 counts.
+  const int colours = max_colors;
   s.colours = colours > 0 ? colours : 0;
-  s.backgroundErase = flagCapability("bce");
-  s.autoMargins = flagCapability("am");
-  s.eatNewline = flagCapability("xenl");
-  if (s.clearScreen.empty() && !capability("home").empty() && !capability("ed").empty())
-    s.clearScreen = capability("home") + capability("ed");
+  s.backgroundErase = flag(back_color_erase);
+  s.autoMargins = flag(auto_right_margin);
+  s.eatNewline = flag(eat_newline_glitch);
+  const std::string home = capabilityText(cursor_home), toEnd = capabilityText(clr_eos);
+  if (s.clearScreen.empty() && !home.empty() && !toEnd.empty()) s.clearScreen = home + toEnd;
   // A terminal that wraps as soon as the last column is written has its
   // auto margins turned off while the viewer shows its screen, where it can.
-  if (s.autoMargins && !s.eatNewline && !capability("rmam").empty() && !capability("smam").empty())
+  if (s.autoMargins && !s.eatNewline && !capabilityText(exit_am_mode).empty() && !capabilityText(enter_am_mode).empty())
     s.autoMargins = false;
   return s;
 }
@@ -223,7 +317,7 @@ Result<void> TtyTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail("the terminal type '" + shownTerm + "' is unknown");
   }
-  if (capability("cup").empty()) {
+  if (capabilityText(cursor_address).empty()) {
     ::close(s->fd);
     return fail("the terminal type '" + shownTerm + "' cannot move the cursor");
   }
@@ -239,22 +333,26 @@ Result<void> TtyTerminal::enterFullScreen() {
   s->ourModes.c_cc[VTIME] = 0;
 
   const int delay = environmentNumber("ESCDELAY", 0, 10000).value_or(25);
-  std::vector<KeySequence> terminfo;
-  for (const auto& k : terminfoKeys()) {
-    std::string seq = capability(k.capability);
-    if (!seq.empty()) terminfo.push_back({std::move(seq), k.code});
-  }
-  keyTable_ = std::make_unique<KeyTable>(terminfo);
+  keyTable_ = std::make_unique<KeyTable>(terminfoKeys());
   s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
   mouseButtons_ = mouseButtonsOf(term);
-  beepString_ = !capability("bel").empty() ? capability("bel") : std::string("\a");
+  beepString_ = capabilityText(bell);
+  if (beepString_.empty()) beepString_ = "\a";
   TerminalStrings strings = terminalStrings();
   if (ownColours_) strings.colours = 0;
-  marginsOff_ = !strings.autoMargins && flagCapability("am");
+  marginsOff_ = !strings.autoMargins && flag(auto_right_margin);
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
-  enterString_ = capability("smcup") + capability("smkx") + kAltModesOn;
-  if (marginsOff_) enterString_ += capability("rmam");
+  enterString_ = capabilityText(enter_ca_mode) + capabilityText(keypad_xmit) + kAltModesOn;
+  if (marginsOff_) enterString_ += capabilityText(exit_am_mode);
+  // What setLeaveString puts after the writer's reset, read here while the
+  // description is surely the one loaded for this terminal.
+  leaveModesString_ = capabilityText(keypad_local);
+  if (marginsOff_) leaveModesString_ += capabilityText(enter_am_mode);
+  const std::string userScreen = capabilityText(exit_ca_mode);
+  ownScreen_ = !userScreen.empty();
+  if (!ownScreen_) clearBelow_ = capabilityText(clr_eos);
+  leaveModesString_ += userScreen;
   clearPendingSignals();
   setEmergencyRestore(s->fd, s->userModes);
   s->signals.installFullScreen();
@@ -290,12 +388,7 @@ void TtyTerminal::querySize() {
 
 void TtyTerminal::setLeaveString() {
   leaveString_ = mouseWanted_ ? kMouseOff : "";
-  leaveString_ += writer_->resetString(lines_) + capability("rmkx");
-  if (marginsOff_) leaveString_ += capability("smam");
-  const std::string userScreen = capability("rmcup");
-  ownScreen_ = !userScreen.empty();
-  if (!ownScreen_) clearBelow_ = capability("ed");
-  leaveString_ += userScreen;
+  leaveString_ += writer_->resetString(lines_) + leaveModesString_;
   leaveString_ += kAltModesBack;
   setEmergencyRestore(leaveString_, fullScreen_ && !suspended_);
 }

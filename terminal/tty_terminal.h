@@ -128,6 +128,7 @@ class TtyTerminal : public Terminal {
   int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
+  std::string leaveModesString_;  // rmkx, smam where margins were turned off, rmcup
   bool ownColours_ = false;
   bool marginsOff_ = false;  // auto margins turned off while in full screen
   bool ownScreen_ = false;   // the terminal puts the user's screen back (rmcup)
