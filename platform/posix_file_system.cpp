@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/posix_io.h"
 
@@ -38,7 +40,43 @@ class PosixRandomAccessFile : public RandomAccessFile {
   PosixRandomAccessFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixRandomAccessFile() override { closeQuietly(fd_); }
 
+  // A text window read that takes up bytes of the window read before it is
+  // the view moving over text it has just shown (a key's redraw reads its
+  // window again, a line or a page on): it and the window reads after it are
+  // served from one block kept in memory while the block holds them. The
+  // first screen, the document's header and index, and every large read go
+  // to the file. The file is the viewer's own program, which the system
+  // keeps from being written while it runs.
   Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    const bool window = count >= kWindowMin && count <= kWindowMax;
+    const bool revisits = window && offset < lastEnd_ && lastStart_ < offset + count;
+    if (window) {
+      lastStart_ = offset;
+      lastEnd_ = offset + count;
+    }
+    if (window && (held(offset, count) || (revisits && fillBlock(offset) && held(offset, count)))) {
+      const std::uint64_t end = std::min<std::uint64_t>(offset + count, blockStart_ + blockBytes_);
+      const auto n = static_cast<std::size_t>(end > offset ? end - offset : 0);
+      std::memcpy(buffer, block_.get() + (offset - blockStart_), n);
+      return n;
+    }
+    return readFile(offset, buffer, count);
+  }
+
+  std::uint64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  int descriptor() const { return fd_; }
+
+ private:
+  static constexpr std::size_t kWindowMin = 1024, kWindowMax = 8 * 1024;  // a text window's read
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::uint64_t kBlockBefore = 24 * 1024;  // room for the view to move back
+
+  Result<std::size_t> readFile(std::uint64_t offset, void* buffer, std::size_t count) {
     if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return std::size_t{0};
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
@@ -56,17 +94,37 @@ class PosixRandomAccessFile : public RandomAccessFile {
     return done;
   }
 
-  std::uint64_t size() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+  // Whether the block answers a read: it holds the bytes, or all the file
+  // has of them (it ends where the file ended).
+  bool held(std::uint64_t offset, std::size_t count) const {
+    if (!block_ || offset < blockStart_) return false;
+    const std::uint64_t end = blockStart_ + blockBytes_;
+    return offset + count <= end || (blockAtEnd_ && offset <= end);
   }
 
-  int descriptor() const { return fd_; }
+  // A new block around `offset`, which holds a window read there; false,
+  // and no block, where it cannot be read (the read itself then goes to the
+  // file and reports its own error).
+  bool fillBlock(std::uint64_t offset) {
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    blockStart_ = offset > kBlockBefore ? offset - kBlockBefore : 0;
+    auto n = readFile(blockStart_, block_.get(), kBlockBytes);
+    if (!n) {
+      block_.reset();
+      return false;
+    }
+    blockBytes_ = *n;
+    blockAtEnd_ = *n < kBlockBytes;
+    return true;
+  }
 
- private:
   int fd_;
   std::string path_;
+  std::uint64_t lastStart_ = 0, lastEnd_ = 0;  // the window read before
+  std::unique_ptr<char[]> block_;
+  std::uint64_t blockStart_ = 0;
+  std::size_t blockBytes_ = 0;
+  bool blockAtEnd_ = false;
 };
 
 // What the three writers share: one descriptor, the name shown in reasons,

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 // Another program creating a file in the moment between the check for it
@@ -247,6 +248,30 @@ TEST_F(PosixFileSystemTest, CopiesARangeOfAFileAfterWhatWasWritten) {
     EXPECT_EQ(get("old.txt"), kept);
   }
   EXPECT_EQ(names().size(), std::size(cases) + 1);
+}
+
+// The view moves a line, a page or far at a time, reading its text window
+// each time, with the header's small reads and the search's large ones in
+// between: every read gives the file's own bytes, up to its end.
+TEST_F(PosixFileSystemTest, ReadsGiveTheFileBytesWhateverWasReadBefore) {
+  std::string text(300000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>((i * 7919) >> 5);
+  put("program", text);
+  auto file = files_.openRead(path("program"));
+  ASSERT_TRUE(file);
+  std::mt19937 random(16);
+  const std::size_t sizes[] = {6000, 6000, 6000, 1024, 8192, 3785, 12, 65536, 200000};
+  const long steps[] = {60, 60, 60, 1300, 1300, -60, -1300, 30000, -30000, 150000};
+  long at = 0;
+  std::vector<char> got(200000);
+  for (int i = 0; i < 4000; ++i) {
+    const std::size_t count = sizes[random() % std::size(sizes)];
+    at = i % 500 == 0 ? static_cast<long>(text.size()) - 2215 : std::clamp<long>(at + steps[random() % std::size(steps)], 0, 310000);
+    auto n = (*file)->readAt(static_cast<std::uint64_t>(at), got.data(), count);
+    ASSERT_TRUE(n);
+    const std::string_view want = std::string_view(text).substr(std::min<std::size_t>(at, text.size()), count);
+    ASSERT_EQ(std::string_view(got.data(), *n), want) << "read " << i << ": " << count << " bytes at " << at;
+  }
 }
 
 TEST_F(PosixFileSystemTest, SymbolicLinkIsFollowedAndKept) {
