@@ -23,6 +23,52 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// What changed in the model since the image presented before, so that a
+// terminal need not compare rows that only moved or did not change. Rows
+// count from 0, as the rows of ScreenImage::cells. The rows `scrollTop` to
+// `scrollBottom` moved up by `scroll` rows (down when negative): each row of
+// that band outside `changed` holds what the row `scroll` below it held
+// before; every other row outside `changed` is as it was. A record that is
+// not `known` says nothing, and anything may have changed.
+struct ScreenDamage {
+  bool known = false;
+  int scrollTop = 0, scrollBottom = -1, scroll = 0;
+  std::uint64_t changed = 0;  // bit r: row r may have changed
+
+  static std::uint64_t rowBits(int first, int last) {
+    if (first > last) return 0;
+    const std::uint64_t upTo = last >= 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
+    return upTo & ~((std::uint64_t{1} << first) - 1);
+  }
+  bool rowChanged(int row) const { return (changed >> row) & 1; }
+  // Nothing has changed since the image just presented.
+  void restart() { *this = ScreenDamage{.known = true}; }
+  void noteRows(int first, int last) { changed |= rowBits(first, last); }
+  // Rows `top` to `bottom` moved up by `n` (down when negative); the rows
+  // that came in count as changed. A move of another band than one before
+  // it since the last image makes the record unknown.
+  void noteScroll(int top, int bottom, int n) {
+    if (!known || n == 0) return;
+    if (scroll != 0 && (top != scrollTop || bottom != scrollBottom)) {
+      known = false;
+      return;
+    }
+    const int height = bottom - top + 1;
+    const std::uint64_t band = rowBits(top, bottom);
+    scrollTop = top;
+    scrollBottom = bottom;
+    scroll += n;
+    if (n >= height || -n >= height || scroll >= height || -scroll >= height) {
+      scroll = 0;  // every row of the band is new: it moved nowhere
+      changed |= band;
+      return;
+    }
+    const std::uint64_t moved = (n > 0 ? (changed & band) >> n : (changed & band) << -n) & band;
+    const std::uint64_t incoming = n > 0 ? rowBits(bottom - n + 1, bottom) : rowBits(top, top - n - 1);
+    changed = (changed & ~band) | moved | incoming;
+  }
+};
+
 // One frame of the model: `rows` x 80 cells, row by row.
 struct ScreenImage {
   int rows = 25;
@@ -30,6 +76,7 @@ struct ScreenImage {
   int cursorRow = 1;  // 1-based, in model rows
   int cursorColumn = 1;
   bool cursorVisible = false;
+  ScreenDamage damage;  // since the image presented before this one
 };
 
 struct MouseCell {

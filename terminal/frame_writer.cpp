@@ -148,11 +148,16 @@ std::string FrameWriter::addressOf(int line, int column) const {
 
 void FrameWriter::update(const Frame& f, std::string& out) {
   if (fresh_ || f.lines != lines_ || f.columns != columns_) startFresh(f, out);
-  wantedKnown_ = false;
-  if (!scrollText(f, out)) clearTextRows(f, out);
   const int rows = std::min(f.shown, lines_);
+  damage_ = usableDamage(f, rows);
+  wantedKnown_ = false;
+  const int scrolled = scrollText(f, out);
+  if (!scrolled && clearTextRows(f, out)) damage_ = nullptr;
+  // The rows moved otherwise than the frame's did: what the terminal holds
+  // must be compared.
+  if (damage_ && scrolled != damage_->scroll) damage_ = nullptr;
   for (int t = 0; t < rows; ++t) {
-    if (knownSame(f, t)) continue;
+    if (unchangedRow(t) || knownSame(f, t)) continue;
     // A row known exactly stays so: what is written into it is frame cells,
     // noted as they go.
     const bool wasExact = exact_[t];
@@ -168,10 +173,32 @@ void FrameWriter::update(const Frame& f, std::string& out) {
       held_[t] = wanted_[t];
       heldKnown_[t] = t != lines_ - 1;
     }
+  damage_ = nullptr;
+  // Each row is now its frame row in all 80 cells, unless columns are
+  // missing or the screen's bottom-right cell was left out (see writeCells).
+  const bool whole = columns_ > kScreenColumns || (columns_ == kScreenColumns && (!s_.autoMargins || s_.eatNewline));
+  heldRows_ = whole ? rows : -1;
+}
+
+// The frame's damage record when it can stand for the comparison: the
+// terminal holds the frame before it exactly, the moved band is the text
+// rows, and every row that came into the band is among the changed ones.
+const ScreenDamage* FrameWriter::usableDamage(const Frame& f, int rows) const {
+  if (!f.damage || !f.damage->known || rows != heldRows_) return nullptr;
+  const ScreenDamage& d = *f.damage;
+  if (d.scroll == 0) return &d;
+  const int top = f.textTop;
+  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  const int n = d.scroll > 0 ? d.scroll : -d.scroll;
+  if (d.scrollTop != top || d.scrollBottom != bottom || top < 0 || n > bottom - top) return nullptr;
+  const std::uint64_t incoming =
+      d.scroll > 0 ? ScreenDamage::rowBits(bottom - n + 1, bottom) : ScreenDamage::rowBits(top, top + n - 1);
+  return (d.changed & incoming) == incoming ? &d : nullptr;
 }
 
 void FrameWriter::startFresh(const Frame& f, std::string& out) {
   fresh_ = false;
+  heldRows_ = -1;
   lines_ = std::max(1, f.lines);
   columns_ = std::max(1, f.columns);
   screen_.assign(static_cast<std::size_t>(lines_) * kScreenColumns, Shown{' ', kDefaultColours});
@@ -216,22 +243,32 @@ void FrameWriter::setRegion(int top, int bottom, std::string& out) {
 
 // When the text rows of the frame are those on the terminal moved up or
 // down, the terminal moves them itself and only the rows that came in are
-// sent.
-bool FrameWriter::scrollText(const Frame& f, std::string& out) {
-  if (s_.scrollRegion.empty()) return false;
+// sent. Returns the rows moved up (negative: down), 0 when nothing moved.
+int FrameWriter::scrollText(const Frame& f, std::string& out) {
+  if (s_.scrollRegion.empty()) return 0;
   const int top = f.textTop;
   const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
   const int height = bottom - top + 1;
-  if (top < 0 || height < 3) return false;
+  if (top < 0 || height < 3) return 0;
+  // Rows the damage record leaves unchanged, where nothing moved, are what
+  // the terminal holds.
+  const bool stayed = damage_ && damage_->scroll == 0;
   bool anyChanged = false;
-  for (int t = top; t <= bottom && !anyChanged; ++t) anyChanged = !knownSame(f, t) && !sameRow(f, t);
-  if (!anyChanged) return false;
+  for (int t = top; t <= bottom && !anyChanged; ++t)
+    anyChanged = !(stayed && unchangedRow(t)) && !knownSame(f, t) && !sameRow(f, t);
+  if (!anyChanged) return 0;
   std::uint64_t* wanted = wanted_.data();
   std::uint64_t held[kMaxScreenRows];
+  // A row that only moved has the hash of the row it came from (held_ holds
+  // the frame before's hashes).
+  const int came = damage_ ? damage_->scroll : 0;
   for (int t = top; t <= bottom; ++t) {
-    wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
-    held[t] = heldKnown_[t] ? held_[t] : shownRowHash(t, ~wanted[t]);
+    if (unchangedRow(t) && heldKnown_[t + came])
+      wanted[t] = held_[t + came];
+    else
+      wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
   }
+  for (int t = top; t <= bottom; ++t) held[t] = heldKnown_[t] ? held_[t] : shownRowHash(t, ~wanted[t]);
   wantedKnown_ = true;
   wantedBottom_ = bottom;
   auto changedRows = [&](int shift) {
@@ -253,7 +290,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
         bestChanged = changed;
       }
     }
-  if (best == 0 || changedRows(0) - bestChanged < 2) return false;
+  if (best == 0 || changedRows(0) - bestChanged < 2) return 0;
 
   // The rows that come in are blank in the colours in force (or the
   // terminal's own): take those of the first incoming row's blanks.
@@ -277,7 +314,7 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
     }
   } else {
     if (n == 1 || s_.scrollReverse.empty()) {
-      if (s_.reverseIndex.empty()) return false;
+      if (s_.reverseIndex.empty()) return 0;
       moveTo(top, column_ >= 0 && row_ == top ? column_ : 0, out);
       for (int i = 0; i < n; ++i) out += s_.reverseIndex;
     } else {
@@ -300,17 +337,17 @@ bool FrameWriter::scrollText(const Frame& f, std::string& out) {
     std::copy_backward(exact_.begin() + top, exact_.begin() + bottom + 1 - n, exact_.begin() + bottom + 1);
   }
   for (int t = firstNew; t < firstNew + n; ++t) noteBlankRow(t, fill);
-  return true;
+  return best;
 }
 
 // A frame that changes most text rows (a page) starts by blanking them all
 // with one scroll of the whole text region, so each row then costs only its
-// text.
-void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
-  if (!erasesInColours() || s_.scrollForward.empty() || s_.scrollRegion.empty()) return;
+// text. Returns whether it did.
+bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
+  if (!erasesInColours() || s_.scrollForward.empty() || s_.scrollRegion.empty()) return false;
   const int top = f.textTop;
   const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
-  if (top < 0 || bottom - top + 1 < 4) return;
+  if (top < 0 || bottom - top + 1 < 4) return false;
   const std::uint8_t fill = f.cells[static_cast<std::ptrdiff_t>(bottom) * kScreenColumns + kScreenColumns - 1].attribute;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
@@ -321,13 +358,13 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
     for (int c = 0; c < kScreenColumns && same < kScreenColumns / 2; ++c) same += sameCell(f, t, c);
     if (same < kScreenColumns / 2) ++rewritten;
   }
-  if (rewritten * 2 < bottom - top + 1) return;
+  if (rewritten * 2 < bottom - top + 1) return false;
   // Rows that show blanks in those colours already (a screen just cleared)
   // need no blanking.
   bool blank = true;
   for (int t = top; t <= bottom && blank; ++t)
     for (int c = 0; c < kScreenColumns && blank; ++c) blank = shown(t, c) == Shown{' ', fill};
-  if (blank) return;
+  if (blank) return false;
   setAttribute(fill, out);
   setRegion(top, bottom, out);
   out += expand(s_.scrollForward, bottom - top + 1, 0);
@@ -335,6 +372,7 @@ void FrameWriter::clearTextRows(const Frame& f, std::string& out) {
     for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
     noteBlankRow(t, fill);
   }
+  return true;
 }
 
 // The hash rowHash gives the row as a frame row; `unknown` when a cell of it

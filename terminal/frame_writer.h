@@ -65,6 +65,11 @@ class FrameWriter {
   // terminal rows. `textTop`..`textBottom` (0-based terminal rows) are the
   // rows that may scroll as one. The cursor is placed and shown when
   // `cursorLine` >= 0 (0-based terminal row and column), hidden otherwise.
+  // `damage`, when given, tells how the frame differs from the one before
+  // (in terminal rows): the writer then leaves the rows it names unchanged
+  // uncompared and takes their scroll hashes from the row they came from.
+  // It is only a shortcut: the bytes are those the full comparison sends,
+  // and a record that does not fit the frames is not used.
   struct Frame {
     int lines = 25;
     int columns = 80;
@@ -74,6 +79,7 @@ class FrameWriter {
     int textBottom = 23;
     int cursorLine = -1;
     int cursorColumn = 0;
+    const ScreenDamage* damage = nullptr;
   };
   // Appends to `out` the bytes that make the terminal show `frame`.
   void update(const Frame& frame, std::string& out);
@@ -105,8 +111,10 @@ class FrameWriter {
   // past the 80 columns: a blank made so is a frame's blank.
   bool erasesInColours() const { return s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns; }
   void startFresh(const Frame& frame, std::string& out);
-  bool scrollText(const Frame& frame, std::string& out);
-  void clearTextRows(const Frame& frame, std::string& out);
+  const ScreenDamage* usableDamage(const Frame& frame, int rows) const;
+  bool unchangedRow(int row) const { return damage_ && !damage_->rowChanged(row); }
+  int scrollText(const Frame& frame, std::string& out);
+  bool clearTextRows(const Frame& frame, std::string& out);
   void writeRow(const Frame& frame, int row, std::string& out);
   void writeCells(const Frame& frame, int row, int from, int to, std::string& out);
   void moveTo(int row, int column, std::string& out);
@@ -149,6 +157,10 @@ class FrameWriter {
   std::array<bool, kMaxScreenRows> heldKnown_{};
   bool wantedKnown_ = false;
   int wantedBottom_ = -1;
+  // Rows 0 to heldRows_ - 1 of the terminal hold the last frame's rows
+  // exactly (exact_ and exactCells_ equal to them); -1 when not so.
+  int heldRows_ = -1;
+  const ScreenDamage* damage_ = nullptr;  // the frame's damage, while it fits what is written
 };
 
 }  // namespace dolv

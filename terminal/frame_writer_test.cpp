@@ -167,11 +167,14 @@ struct Step {
   std::vector<Cell> cells;
   int cursorLine = -1, cursorColumn = 0;
   bool invalidate = false;  // invalidate() first, and another program draws over the screen
+  ScreenDamage damage;      // how the cells differ from the step before
 };
 
 // Random frames the way the viewer changes them: the text scrolls by lines or
 // pages, the status row changes a field, the cursor comes and goes, and now
-// and then anything changes anywhere. Cells hold every byte value.
+// and then anything changes anywhere. Cells hold every byte value. Each
+// step's damage record says what changed, as the console would, and now and
+// then also calls unchanged rows changed or says nothing.
 class FrameMaker {
  public:
   FrameMaker(unsigned seed, int shown) : rng_(seed), shown_(shown), cells_(static_cast<std::size_t>(shown) * 80) {
@@ -180,6 +183,9 @@ class FrameMaker {
 
   Step next() {
     const int top = 1, bottom = shown_ - 2;
+    ScreenDamage damage;
+    damage.restart();
+    auto changed = [&](int r) { damage.noteRows(r, r); };
     for (int changes = 1 + pick(3); changes > 0; --changes) {
       switch (pick(10)) {
         case 0:
@@ -191,12 +197,15 @@ class FrameMaker {
             if (from >= top && from <= bottom) std::copy_n(&old[from * 80], 80, row(r));
             else fillLine(r);
           }
+          damage.noteScroll(top, bottom, up ? k : -k);
           break;
         }
         case 2:
           for (int r = top; r <= bottom; ++r) fillLine(r);
+          damage.noteRows(top, bottom);
           break;
         case 3:
+          changed(shown_ - 1);
           if (chance(50)) {
             for (int n = 1 + pick(4); n > 0; --n) row(shown_ - 1)[pick(80)] = randomCell();
           } else {
@@ -206,10 +215,16 @@ class FrameMaker {
           }
           break;
         case 4:
-          for (int n = 1 + pick(20); n > 0; --n) row(pick(shown_))[pick(80)] = randomCell();
+          for (int n = 1 + pick(20); n > 0; --n) {
+            const int r = pick(shown_);
+            row(r)[pick(80)] = randomCell();
+            changed(r);
+          }
           break;
         case 5: {
-          Cell* cells = row(pick(shown_));
+          const int r = pick(shown_);
+          changed(r);
+          Cell* cells = row(r);
           int from = pick(80), attribute = randomAttribute();
           for (int c = from, end = std::min(80, from + 1 + pick(30)); c < end; ++c)
             cells[c].attribute = static_cast<std::uint8_t>(attribute);
@@ -221,13 +236,17 @@ class FrameMaker {
           break;
         case 7:
           for (int n = 1 + pick(3); n > 0; --n) {
-            Cell* cells = row(pick(shown_));
+            const int r = pick(shown_);
+            changed(r);
+            Cell* cells = row(r);
             Cell blank{' ', static_cast<std::uint8_t>(chance(70) ? 0x07 : randomAttribute())};
             std::fill_n(cells, 80, blank);
           }
           break;
         case 8: {
-          Cell* cells = row(chance(40) ? shown_ - 1 : pick(shown_));
+          const int r = chance(40) ? shown_ - 1 : pick(shown_);
+          changed(r);
+          Cell* cells = row(r);
           for (int c = 0; c < 80; ++c) cells[c].character = static_cast<std::uint8_t>(chance(20) ? pick(256) : '!' + pick(94));
           break;
         }
@@ -235,7 +254,9 @@ class FrameMaker {
           break;
       }
     }
-    return {cells_, cursorLine_, cursorColumn_, chance(1)};
+    if (chance(20)) changed(pick(shown_));
+    if (chance(5)) damage = ScreenDamage{};
+    return {cells_, cursorLine_, cursorColumn_, chance(1), damage};
   }
 
  private:
@@ -274,9 +295,16 @@ class FrameMaker {
   int cursorLine_ = -1, cursorColumn_ = 0;
 };
 
-FrameWriter::Frame frameOf(const SizeCase& z, const Step& s) {
-  return {.lines = z.lines, .columns = z.columns, .cells = s.cells.data(), .shown = z.shown, .textTop = 1,
-          .textBottom = z.shown - 2, .cursorLine = s.cursorLine, .cursorColumn = s.cursorColumn};
+FrameWriter::Frame frameOf(const SizeCase& z, const Step& s, bool withDamage = false) {
+  return {.lines = z.lines,
+          .columns = z.columns,
+          .cells = s.cells.data(),
+          .shown = z.shown,
+          .textTop = 1,
+          .textBottom = z.shown - 2,
+          .cursorLine = s.cursorLine,
+          .cursorColumn = s.cursorColumn,
+          .damage = withDamage ? &s.damage : nullptr};
 }
 
 struct Replay {
@@ -406,6 +434,39 @@ TEST(FrameWriter, RandomFramesShowExactlyOnEveryTerminal) {
   }
 }
 
+// The damage record is only a shortcut: a writer given it sends, frame by
+// frame, the bytes of one that compares everything.
+TEST(FrameWriter, DamageRecordChangesNoByte) {
+  constexpr int kFrames = 3000;
+  unsigned seed = 100;
+  for (const auto& t : terminals()) {
+    for (const auto& z : kSizes) {
+      SCOPED_TRACE(std::string(t.name) + ", " + z.name + ", seed " + std::to_string(seed));
+      FrameMaker maker(seed++, z.shown);
+      FrameWriter full(t.strings, t.utf8), hinted(t.strings, t.utf8);
+      std::vector<Step> steps;
+      for (int i = 0; i < kFrames; ++i) {
+        steps.push_back(maker.next());
+        const Step& step = steps.back();
+        if (step.invalidate) {
+          full.invalidate();
+          hinted.invalidate();
+        }
+        std::string want, got;
+        full.update(frameOf(z, step), want);
+        hinted.update(frameOf(z, step, true), got);
+        if (got != want) {
+          steps.erase(steps.begin(),
+                      steps.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(steps.size())));
+          FAIL() << "frame " << i << ": with the damage record \"" << vtEscaped(got) << "\", without \""
+                 << vtEscaped(want) << "\"\nthe last frames:\n"
+                 << describe(steps);
+        }
+      }
+    }
+  }
+}
+
 // A writer and a terminal for the exact checks: 80 x 25, xterm-256color.
 struct Screen {
   TerminalCase terminal{"xterm-256color", xterm256(), true};
@@ -426,7 +487,7 @@ struct Screen {
 
 // Every row full: row r is its number's letter repeated, the status row says so.
 Step fullText() {
-  Step s{std::vector<Cell>(25 * 80), -1, 0, false};
+  Step s{std::vector<Cell>(25 * 80), -1, 0, false, {}};
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
       s.cells[r * 80 + c] = {static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>(r == 24 ? 0x70 : 0x07)};

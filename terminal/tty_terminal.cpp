@@ -464,6 +464,9 @@ void TtyTerminal::present(const ScreenImage& image) {
   // A screen of fewer rows than the last (50 or 43 back to 25) leaves the
   // terminal rows below it blank: the writer starts from a cleared screen.
   if (haveImage_ && rows < imageRows_ && writer_) writer_->invalidate();
+  damage_ = image.damage;
+  if (!imageDrawn_ || rows != imageRows_ || lines_ < rows) damage_.known = false;
+  imageDrawn_ = false;
   const std::size_t count = static_cast<std::size_t>(rows) * kScreenColumns;
   if (image.cells) cells_.assign(image.cells, image.cells + count);
   else cells_.assign(count, Cell{});
@@ -506,7 +509,10 @@ void TtyTerminal::appendFrame(std::string& out) {
     f.cursorLine = cursorLine(lines);
     f.cursorColumn = cursorColumn_ - 1;
   }
+  if (damage_.known) f.damage = &damage_;
   writer_->update(f, out);
+  damage_.known = false;
+  imageDrawn_ = true;
 }
 
 // A terminal shorter than the image shows the model's last row on its own

@@ -125,6 +125,10 @@ class TtyTerminal : public Terminal {
   int cursorLine(int lines) const;  // the terminal row of the model's cursor, -1: none
   bool cursorVisible_ = false;
   bool haveImage_ = false;
+  // How the image differs from the one the writer drew last; known only
+  // while the writer's last frame was the image before, in the same rows.
+  ScreenDamage damage_;
+  bool imageDrawn_ = false;        // the writer's last frame is the image kept
   int lines_ = 25, columns_ = 80;  // the terminal's size in full-screen mode
   std::unique_ptr<FrameWriter> writer_;
   std::string enterString_, leaveString_, beepString_;
