@@ -1,5 +1,6 @@
 #include "platform/fake_terminal.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dolv {
@@ -58,6 +59,17 @@ Result<void> FakeTerminal::enterFullScreen() {
 
 void FakeTerminal::present(const ScreenImage& image) {
   ++presents;
+  const ScreenDamage& d = image.damage;
+  if (d.known && presents > 1 && image.rows == frameRows_) {
+    for (int r = 0; r < image.rows; ++r) {
+      if (d.rowChanged(r)) continue;
+      const int from = r >= d.scrollTop && r <= d.scrollBottom ? r + d.scroll : r;
+      if (from < 0 || from >= frameRows_ ||
+          !std::equal(image.cells + r * kScreenColumns, image.cells + (r + 1) * kScreenColumns,
+                      frame_.begin() + from * kScreenColumns))
+        throw std::logic_error("the damage record calls row " + std::to_string(r + 1) + " unchanged");
+    }
+  }
   frameRows_ = image.rows;
   frame_.assign(image.cells, image.cells + image.rows * kScreenColumns);
 }

@@ -4,7 +4,9 @@
 // rowText/attributeAt read the last one. A wait without a time limit on an
 // empty script throws, so a test that forgot a key fails instead of hanging.
 // flushKeys discards the events up to the next pause: a key meant to arrive
-// after a flush (a prompt answered later) goes behind pause(0).
+// after a flush (a prompt answered later) goes behind pause(0). A frame whose
+// damage record claims a row unchanged or moved that is not throws: every
+// test that presents checks the record the console keeps.
 #pragma once
 
 #include <deque>

@@ -38,6 +38,7 @@ Result<void> Console::enterFullScreen() {
   if (entered) {
     fullScreen_ = true;
     dirty_ = true;
+    damage_ = ScreenDamage{};  // the terminal's screen is new
   }
   return entered;
 }
@@ -72,6 +73,9 @@ void Console::writeCells(std::string_view text, int row, int column, std::uint8_
     }
   }
   for (; i < to; ++i) cells[start + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
+  if (from < to)
+    touch(static_cast<int>((start + from) / kScreenColumns) + 1,
+          static_cast<int>((start + to - 1) / kScreenColumns) + 1);
   if (!text.empty()) dirty_ = true;
 }
 
@@ -83,24 +87,51 @@ Cell Console::readCell(int row, int column) const {
 void Console::setColours(int foreground, int background) { colours_ = Colours{foreground, background}; }
 
 void Console::clearScreen() {
-  // Every key redraws the screen: one row is filled, and copied to the others.
-  const Cell blank{' ', currentAttribute()};
-  const int rows = rows_ - 1;
-  if (rows > 0) {
-    std::fill_n(cells_.begin(), kScreenColumns, blank);
-    for (int r = 1; r < rows; ++r)
-      std::copy_n(cells_.begin(), kScreenColumns, cells_.begin() + static_cast<std::ptrdiff_t>(r) * kScreenColumns);
-  }
+  clearRows(1, rows_ - 1);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
   dirty_ = true;
 }
 
+void Console::clearRows(int first, int last) {
+  first = std::max(first, 1);
+  last = std::min(last, rows_);
+  if (first > last) return;
+  // One row is filled, and copied to the others.
+  const auto firstCell = cells_.begin() + static_cast<std::ptrdiff_t>(first - 1) * kScreenColumns;
+  std::fill_n(firstCell, kScreenColumns, Cell{' ', currentAttribute()});
+  for (int r = first + 1; r <= last; ++r)
+    std::copy_n(firstCell, kScreenColumns, cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * kScreenColumns);
+  touch(first, last);
+}
+
+void Console::scrollRows(int top, int bottom, int n) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, rows_);
+  const int height = bottom - top + 1;
+  if (height <= 0 || n == 0) return;
+  if (n >= height || -n >= height) {
+    clearRows(top, bottom);
+    return;
+  }
+  auto rowAt = [&](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * kScreenColumns; };
+  ++changes_;
+  dirty_ = true;
+  damage_.noteScroll(top - 1, bottom - 1, n);
+  if (n > 0) {
+    std::copy(rowAt(top + n), rowAt(bottom + 1), rowAt(top));
+    std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Cell{' ', currentAttribute()});
+  } else {
+    std::copy_backward(rowAt(top), rowAt(bottom + 1 + n), rowAt(bottom + 1));
+    std::fill(rowAt(top), rowAt(top - n), Cell{' ', currentAttribute()});
+  }
+}
+
 void Console::clearToEndOfRow() {
   std::uint8_t attribute = cell(cursorRow_, cursorColumn_).attribute;
   for (int c = cursorColumn_; c <= kScreenColumns; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
-  dirty_ = true;
+  touch(cursorRow_, cursorRow_);
   if (!fullScreen_ && cursorColumn_ == 1) {
     // Plain mode: blank the line the terminal's cursor is on and return to
     // its start (used by the more pause to take its prompt away).
@@ -117,13 +148,7 @@ void Console::moveCursor(int row, int column) {
   wrapPending_ = false;
 }
 
-void Console::scrollUp() {
-  auto first = cells_.begin();
-  auto areaEnd = cells_.begin() + (rows_ - 1) * kScreenColumns;
-  std::move(first + kScreenColumns, areaEnd, first);
-  std::fill(areaEnd - kScreenColumns, areaEnd, Cell{' ', currentAttribute()});
-  dirty_ = true;
-}
+void Console::scrollUp() { scrollRows(1, rows_ - 1, 1); }
 
 void Console::newLine() {
   if (cursorRow_ >= rows_ - 1) {
@@ -140,7 +165,7 @@ void Console::newLine() {
 void Console::putGlyph(std::uint8_t character) {
   if (wrapPending_) newLine();
   cell(cursorRow_, cursorColumn_) = Cell{character, currentAttribute()};
-  dirty_ = true;
+  touch(cursorRow_, cursorRow_);
   // Bytes 10 and 13 of the plain stream are its line ends.
   if (character == 10 || character == 13)
     emitPlain(character == 10 ? "^J" : "^M");
@@ -308,7 +333,7 @@ std::string Console::readLine() {
         cursorColumn_ = kScreenColumns;
       }
       cell(cursorRow_, cursorColumn_) = Cell{' ', currentAttribute()};
-      dirty_ = true;
+      touch(cursorRow_, cursorRow_);
       continue;
     }
     if (c < 32) continue;
@@ -366,6 +391,8 @@ void Console::setScreenRows(int rows) {
   cursorRow_ = std::min(cursorRow_, rows_);
   wrapPending_ = false;
   dirty_ = true;
+  ++changes_;
+  damage_ = ScreenDamage{};  // a screen of other rows: nothing carries over
 }
 
 void Console::present() {
@@ -376,8 +403,10 @@ void Console::present() {
   image.cursorRow = cursorRow_;
   image.cursorColumn = cursorColumn_;
   image.cursorVisible = cursorVisible_;
+  image.damage = damage_;
   terminal_.present(image);
   dirty_ = false;
+  damage_.restart();
 }
 
 void Console::emitPlain(std::string_view text) {

@@ -61,6 +61,15 @@ class Console {
   Colours colours() const { return colours_; }
   // Rows 1 to R-1 blank in the current colours; cursor to row 1, column 1.
   void clearScreen();
+  // Rows `first` to `last` blank in the current colours; the cursor stays.
+  void clearRows(int first, int last);
+  // Moves rows `top` to `bottom` up by `n` rows (down when `n` is negative);
+  // the rows that come in are blank in the current colours. The cursor
+  // stays. The terminal is told the rows moved, so it need not compare them.
+  void scrollRows(int top, int bottom, int n);
+  // A number that changes whenever a cell changes: a drawer that finds it
+  // as it left it knows the cells are as it drew them.
+  std::uint64_t changeCount() const { return changes_; }
   // Blanks from the cursor to column 80 in the attribute of the cell under the cursor.
   void clearToEndOfRow();
   void moveCursor(int row, int column);
@@ -124,6 +133,12 @@ class Console {
 
  private:
   Cell& cell(int row, int column) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+  // Rows `first` to `last` (1-based) are about to change.
+  void touch(int first, int last) {
+    ++changes_;
+    damage_.noteRows(first - 1, last - 1);
+    dirty_ = true;
+  }
   std::uint8_t currentAttribute() const { return makeAttribute(colours_.foreground, colours_.background); }
   void putGlyph(std::uint8_t character);
   void newLine();
@@ -140,6 +155,8 @@ class Console {
   bool wrapPending_ = false;  // column 80 was written; the next character goes to the next row
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
+  ScreenDamage damage_;  // the changes since the last present
+  std::uint64_t changes_ = 0;
   std::string* plainSink_ = nullptr;
   Colours colours_;
 };

@@ -41,12 +41,14 @@ struct RowSlice {
   std::int64_t count = 0;  // bytes shown; 0 when the line ends left of the view
 };
 
-// The text rows. The first window is read as for any redraw (one read, which
-// holds the whole screen when its lines are short); a row that needs bytes
-// past it reads the window anew from its first shown byte, for as many of
-// the following rows as 6000 bytes reach, so with long lines every row shows
-// its line and no read is larger than the window.
-void drawTextRows(Console& console, RenderInputs& in) {
+// The text rows `first` to `last` - 1 (0 is screen row 2). The first window
+// is read as for any redraw (one read, which holds the whole screen when its
+// lines are short), unless `reuseWindow` and the window already holds all
+// the rows; a row that needs bytes past it reads the window anew from its
+// first shown byte, for as many of the following rows as 6000 bytes reach,
+// so with long lines every row shows its line and no read is larger than
+// the window.
+void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool reuseWindow) {
   const ViewState& view = in.view;
   Document& doc = in.document;
   const ColourTable& colours = in.colours;
@@ -56,19 +58,26 @@ void drawTextRows(Console& console, RenderInputs& in) {
   const std::int64_t left = std::max<int>(view.leftColumn, 1);
 
   std::array<RowSlice, kMaxScreenRows> slices;
-  const int rows = std::min<int>(bottom - top + 1, kMaxScreenRows);
-  for (int i = 0; i < rows; ++i) {
+  const int rows = std::min<int>({bottom - top + 1, kMaxScreenRows, last});
+  if (first >= rows) return;
+  bool held = reuseWindow;
+  for (int i = first; i < rows; ++i) {
     const std::int32_t t = top + i;
     const std::int64_t length = std::int64_t{doc.lineIndex[t]} - doc.lineIndex[t - 1] - L;
     slices[i].from = std::int64_t{doc.lineIndex[t - 1]} + L + left - 1;
     slices[i].count = std::clamp<std::int64_t>(length - (left - 1), 0, kScreenColumns);
+    held =
+        held && static_cast<std::int64_t>(windowBytes(doc, slices[i].from, slices[i].count).size()) == slices[i].count;
   }
 
-  fetchTextWindow(doc, doc.lineIndex[top - 1] + L);
   // A window shorter than asked for ends at the end of the file: nothing past it can be read.
-  bool windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
+  bool windowAtEnd = true;
+  if (!held) {
+    fetchTextWindow(doc, doc.lineIndex[top + first - 1] + L);
+    windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
+  }
   const std::size_t foundLength = in.search.searchText.size();
-  for (int i = 0; i < rows; ++i) {
+  for (int i = first; i < rows; ++i) {
     const RowSlice& slice = slices[i];
     if (slice.count == 0) continue;
     if (windowBytes(doc, slice.from, slice.count).size() < static_cast<std::size_t>(slice.count) && !windowAtEnd) {
@@ -98,6 +107,23 @@ void drawTextRows(Console& console, RenderInputs& in) {
   }
 }
 
+TextRowsLook lookOf(const Console& console, const RenderInputs& in) {
+  const ColourTable& colours = in.colours;
+  return {console.rows(),
+          in.view.pageLines,
+          in.document.lineCount,
+          in.view.leftColumn,
+          in.marks.markTop,
+          in.marks.markBottom,
+          in.search.foundLine,
+          in.search.foundColumn,
+          in.search.searchText.size(),
+          makeAttribute(colours.regular().foreground, colours.regular().background),
+          colours.regular().attribute,
+          colours.marked().attribute,
+          colours.found().attribute};
+}
+
 }  // namespace
 
 void redrawScreen(Console& console, RenderInputs& in) {
@@ -114,16 +140,31 @@ void redrawScreen(Console& console, RenderInputs& in) {
     for (int c = 1; c <= kScreenColumns; ++c) kept.push_back(console.readCell(keepRow, c));
   }
 
-  console.setColours(colours.regular().foreground, colours.regular().background);
-  console.clearScreen();
-  console.setColours(colours.status().foreground, colours.status().background);
+  if (view.rulerOn == 1 && view.rulerColumn != view.leftColumn) buildRuler(view);
+  const std::string& firstRow = view.rulerOn == 1 ? view.rulerLine : in.run.keyHintLine;
 
-  if (view.rulerOn == 1) {
-    if (view.rulerColumn != view.leftColumn) buildRuler(view);
-    console.writeCells(view.rulerLine, 1, 1, colours.status().attribute, false);
+  // The text rows as the last redraw left them, moved, when only the top
+  // line differs: one key's scroll draws the one line that came in. A
+  // first row longer than the screen's width would run into the text rows,
+  // which are then drawn over in full.
+  const bool drawable = doc.lineCount > 0 && view.topLine >= 1 && view.topLine <= doc.lineCount;
+  const TextRowsLook look = lookOf(console, in);
+  const int textRows = view.pageLines + 3;
+  const DrawnText& drawn = view.drawn;
+  const std::int32_t shift = view.topLine - drawn.topLine;
+  const bool move = drawn.valid && drawable && kept.empty() && statusRow == console.rows() &&
+                    firstRow.size() <= kScreenColumns && drawn.consoleChanges == console.changeCount() &&
+                    drawn.look == look && shift < textRows && -shift < textRows;
+
+  console.setColours(colours.regular().foreground, colours.regular().background);
+  if (move) {
+    console.clearRows(1, 1);
+    console.scrollRows(2, statusRow - 1, shift);
   } else {
-    console.writeCells(in.run.keyHintLine, 1, 1, colours.status().attribute, false);
+    console.clearScreen();
   }
+  console.setColours(colours.status().foreground, colours.status().background);
+  console.writeCells(firstRow, 1, 1, colours.status().attribute, false);
 
   console.moveCursor(statusRow, 1);
   std::vector<FormatValue> values{in.title};
@@ -142,8 +183,13 @@ void redrawScreen(Console& console, RenderInputs& in) {
 
   console.setColours(colours.regular().foreground, colours.regular().background);
 
-  if (doc.lineCount > 0 && view.topLine >= 1 && view.topLine <= doc.lineCount) {
-    drawTextRows(console, in);
+  if (move) {
+    if (shift > 0)
+      drawTextRows(console, in, textRows - shift, textRows, true);
+    else
+      drawTextRows(console, in, 0, -shift, true);
+  } else if (drawable) {
+    drawTextRows(console, in, 0, textRows, false);
   }
 
   if (!kept.empty()) {
@@ -152,6 +198,8 @@ void redrawScreen(Console& console, RenderInputs& in) {
       console.writeCells(std::string(1, static_cast<char>(k.character)), keepRow, c, k.attribute, false);
     }
   }
+  view.drawn =
+      DrawnText{drawable && kept.empty() && statusRow == console.rows(), view.topLine, console.changeCount(), look};
 }
 
 }  // namespace dolv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -254,6 +255,103 @@ TEST_F(RenderTest, KeptRowSurvivesOneRedraw) {
   EXPECT_EQ(row(2), "String \"x\" not found");
   draw();
   EXPECT_EQ(row(2), "line 1");
+}
+
+// A redraw that moves the text rows it drew before leaves the very cells a
+// redraw from nothing draws, through scrolls of every size, long lines,
+// marks, a found text, colour and ruler changes, messages on the screen and
+// screen sizes; and the damage record it hands over stays true (the fake
+// terminal checks it at every present).
+TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 400; ++i) {
+    const int lengths[] = {0, 5, 40, 79, 80, 81, 200, 3000, 5999};
+    lines.push_back(longLine(i, lengths[pick(100) < 80 ? pick(5) : pick(9)]));
+  }
+  const struct {
+    const char* name;
+    bool shrunk;  // the file ends inside line 300
+  } files[] = {{"whole file", false}, {"file shrank", true}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    loadTestDocument(doc, fs, lines);
+    if (file.shrunk) {
+      std::string text;
+      for (int i = 0; i < 299; ++i) text += lines[static_cast<std::size_t>(i)] + "\r\n";
+      fs.replaceContent("/doc", std::string(1000, 'M') + text + "partial");
+    }
+    FakeSystem otherSystem;
+    FakeTerminal otherTerminal{otherSystem};
+    Console reference{otherTerminal, otherSystem};
+    ASSERT_TRUE(console.enterFullScreen());
+    view = ViewState{};
+    for (int step = 0; step < 3000; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      switch (pick(20)) {
+        case 0:
+          view.topLine = static_cast<std::int16_t>(1 + pick(doc.lineCount));
+          break;
+        case 1:
+          view.leftColumn = static_cast<std::int16_t>(pick(3) ? 1 : 1 + pick(100));
+          break;
+        case 2:
+          marks.markTop = static_cast<std::int16_t>(pick(3) ? 0 : 1 + pick(doc.lineCount));
+          marks.markBottom = static_cast<std::int16_t>(marks.markTop ? marks.markTop + pick(30) : 0);
+          break;
+        case 3:
+          search.searchText = std::string(1 + pick(10), 'x');
+          search.foundLine = static_cast<std::int16_t>(view.topLine + pick(30));
+          search.foundColumn = static_cast<std::int16_t>(1 + pick(90));
+          break;
+        case 4:
+          view.rulerOn = static_cast<std::int16_t>(1 - view.rulerOn);
+          break;
+        case 5: {
+          const int k = 1 + pick(5);
+          colours.entry[k].foreground = pick(16);
+          colours.entry[k].attribute = makeAttribute(colours.entry[k].foreground, colours.entry[k].background);
+          break;
+        }
+        case 6: {
+          // A message on a row, kept through the next redraw or not.
+          const int r = 1 + pick(console.rows()), column = 1 + pick(70);
+          for (Console* c : {&console, &reference}) c->writeCells("a message", r, column, 0x4f, false);
+          if (pick(2)) run.keepRow = r;
+          break;
+        }
+        case 7:
+          if (pick(10) == 0) {
+            const int rows[] = {25, 43, 50};
+            const int r = rows[pick(3)];
+            for (Console* c : {&console, &reference}) c->setScreenRows(r);
+            view.pageLines = static_cast<std::int16_t>(r - 5);
+          }
+          break;
+        default: {
+          const int moves[] = {1, -1, 1, -1, 2, -3, view.pageLines, -view.pageLines, view.pageLines + 2, 50};
+          view.topLine = static_cast<std::int16_t>(std::clamp(view.topLine + moves[pick(10)], 1, 400));
+          break;
+        }
+      }
+      const int keepRow = run.keepRow;
+      draw();
+      RunValues referenceRun = run;
+      referenceRun.keepRow = keepRow;
+      ViewState referenceView = view;
+      referenceView.drawn.valid = false;
+      RenderInputs in{doc, referenceView, marks, search, referenceRun, colours, title, date};
+      redrawScreen(reference, in);
+      for (int r = 1; r <= console.rows(); ++r)
+        for (int c = 1; c <= 80; ++c) {
+          const Cell got = console.readCell(r, c), want = reference.readCell(r, c);
+          ASSERT_TRUE(got == want) << "row " << r << ", column " << c << ": '" << got.character << "' "
+                                   << int{got.attribute} << " where '" << want.character << "' " << int{want.attribute};
+        }
+      if (pick(4)) console.present();
+    }
+  }
 }
 
 }  // namespace

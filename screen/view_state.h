@@ -3,10 +3,37 @@
 // rebuilds the whole screen from them after every command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dolv {
+
+// What decides how a document line looks on a text row, apart from the
+// line itself; see DrawnText.
+struct TextRowsLook {
+  int screenRows = 0;
+  int pageLines = 0;
+  std::int32_t lineCount = 0;
+  int leftColumn = 0;
+  int markTop = 0, markBottom = 0;
+  int foundLine = 0, foundColumn = 0;
+  std::size_t foundLength = 0;
+  std::uint8_t blank = 0, regular = 0, marked = 0, found = 0;  // attributes
+  bool operator==(const TextRowsLook&) const = default;
+};
+
+// What the last redraw left on the text rows: the lines from `topLine` on,
+// drawn as `look` says. While the console's change count is still
+// `consoleChanges`, nothing else has touched the screen, so a redraw of the
+// same look that only moved the top line can move those rows and draw only
+// the lines that came in.
+struct DrawnText {
+  bool valid = false;
+  std::int32_t topLine = 0;
+  std::uint64_t consoleChanges = 0;
+  TextRowsLook look;
+};
 
 struct ViewState {
   std::int16_t topLine = 1;     // document line on the first text row (screen row 2)
@@ -16,6 +43,7 @@ struct ViewState {
   std::int16_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
   std::string rulerLine;        // 80 characters
   std::string rulerTemplate;    // 89 characters, built once at set-up
+  DrawnText drawn;
 };
 
 struct SearchState {
