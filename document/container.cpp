@@ -48,12 +48,15 @@ struct DocumentHeader {
   std::int32_t textStart = 0;
 };
 
-// The first fault of the index E[0..n], entry by entry; nothing when there is none.
-std::optional<Error> findIndexFault(const std::int32_t* entries, int n, std::int64_t textStart, std::int64_t L,
+// The first fault of the index E[0..n], entry by entry; nothing when there
+// is none. The entries come as toSoundPositions leaves them, textStart + E[k]
+// in 32 bits, and give back E[k] exactly.
+std::optional<Error> findIndexFault(const std::int32_t* positions, int n, std::int64_t textStart, std::int64_t L,
                                     std::uint64_t size) {
+  const auto start = static_cast<std::uint32_t>(textStart);
   std::int64_t previous = 0;
   for (int k = 0; k <= n; ++k) {
-    const std::int64_t e = entries[k];
+    const std::int64_t e = static_cast<std::int32_t>(static_cast<std::uint32_t>(positions[k]) - start);
     const std::int64_t position = textStart + e;
     if (position < 0 || position > INT32_MAX) return damaged("line " + std::to_string(k) + " lies outside 2 GB");
     if (k == 0) {
@@ -73,12 +76,13 @@ std::optional<Error> findIndexFault(const std::int32_t* entries, int n, std::int
 // the text ends; the file may stop short of that by the last line's line end
 // only (dolv-attach indexes a last line without one as if it had it), so the
 // last line's own bytes must all be there. Returns the first line whose bytes
-// the file does not hold in full, or 0 when every line is whole. The entries
-// increase strictly (the index is sound), so the line is found by bisection.
-int findCutLine(const std::int32_t* entries, int n, std::int64_t textStart, std::uint64_t size) {
-  // Line k's last byte has offset textStart + E[k] - 2, so the file holds it
-  // when its size is at least textStart + E[k] - 1.
-  auto whole = [&](int k) { return textStart + entries[k] - 1 <= static_cast<std::int64_t>(size); };
+// the file does not hold in full, or 0 when every line is whole. The
+// positions P[0..n] increase strictly (the index is sound), so the line is
+// found by bisection.
+int findCutLine(const std::int32_t* positions, int n, std::uint64_t size) {
+  // Line k's last byte has file position P[k] - 1, so the file holds it when
+  // its size is at least P[k] - 1.
+  auto whole = [&](int k) { return std::int64_t{positions[k]} - 1 <= static_cast<std::int64_t>(size); };
   if (n == 0 || whole(n)) return 0;
   int first = 1, last = n;  // the first line not whole lies in first..last
   while (first < last) {
@@ -104,51 +108,73 @@ Lanes loadLanes(const std::int32_t* at) {
   return v;
 }
 
-// True exactly when findIndexFault finds nothing, at a few instructions per
-// entry. Every position textStart + E[k] lies in 0 to 2 GB - 1 when its sign
+void storeLanes(std::int32_t* at, Lanes v) { std::memcpy(at, &v, sizeof v); }
+
+// The index E[0..n] in `entries` (room for kMaxLines + 1) becomes the line
+// positions textStart + E[k] in place, the rest 0, and is checked on the
+// way: true exactly when findIndexFault finds nothing in E, at a few
+// instructions per entry. Every position lies in 0 to 2 GB - 1 when its sign
 // bit as an int32 is clear, and between two such positions the int32
 // difference is exact, so each step E[k] - E[k-1] is compared with L in 32
 // bits. Offsets that increase so make every line at most the sum of all of
 // them, E[n] - E[0] - n * L, and that sum within the file size bounds each.
-bool indexIsSound(const std::int32_t* entries, int n, std::int32_t textStart, std::int32_t L, std::uint64_t size) {
-  if (entries[0] < 1 - L) return false;
+bool toSoundPositions(std::int32_t* entries, int n, std::int32_t textStart, std::int32_t L, std::uint64_t size) {
+  const std::int64_t first = entries[0], last = entries[n];
   const auto start = static_cast<std::uint32_t>(textStart);
-  std::uint32_t signs = start + static_cast<std::uint32_t>(entries[0]);
+  auto position = [&](std::int32_t e) { return start + static_cast<std::uint32_t>(e); };
+  std::uint32_t signs = position(entries[0]);
   std::uint32_t shortSteps = 0;
-  int k = 1;
   Lanes signLanes{}, shortLanes{};
-  for (; k + kLanes - 1 <= n; k += kLanes) {
+  // The positions of entries k to k + 3, checked. Both steps are inlined
+  // (as calls, the lanes would pass through memory).
+  auto check = [&](int k) __attribute__((always_inline)) {
     const Lanes e = loadLanes(entries + k);
-    signLanes |= e + start;
+    const Lanes positions = e + start;
+    signLanes |= positions;
     shortLanes |= (Lanes)((SignedLanes)(e - loadLanes(entries + k - 1)) < L);
+    return positions;
+  };
+  // The positions of the four entries before k are held back until the
+  // entries from k - 1 on are read: the step from entry k - 1 needs its offset.
+  Lanes held{};
+  auto step = [&](int k) __attribute__((always_inline)) {
+    const Lanes positions = check(k);
+    storeLanes(entries + k - kLanes, held);
+    held = positions;
+  };
+  int k = 1;
+  if (n >= kLanes) {
+    held = check(1);
+    k += kLanes;
+    for (; k + 2 * kLanes - 1 <= n; k += 2 * kLanes) {  // two steps a turn: half the loop's own cost
+      step(k);
+      step(k + kLanes);
+    }
+    if (k + kLanes - 1 <= n) {
+      step(k);
+      k += kLanes;
+    }
   }
   for (int i = 0; i < kLanes; ++i) {
     signs |= signLanes[i];
     shortSteps |= shortLanes[i];
   }
-  for (; k <= n; ++k) {
-    signs |= start + static_cast<std::uint32_t>(entries[k]);
-    shortSteps |= std::int64_t{entries[k]} - entries[k - 1] < L;
+  for (int j = k; j <= n; ++j) {
+    signs |= position(entries[j]);
+    shortSteps |= std::int64_t{entries[j]} - entries[j - 1] < L;
   }
-  if (signs >> 31 || shortSteps) return false;
-  return std::int64_t{entries[n]} - entries[0] - std::int64_t{n} * L <= static_cast<std::int64_t>(size);
-}
-
-// The sound index E[0..n] in `entries` (room for kMaxLines + 1) becomes the
-// line positions in place: textStart + E[k], the rest 0.
-void putPositions(std::int32_t* entries, int n, std::int32_t textStart) {
-  const auto start = static_cast<std::uint32_t>(textStart);
-  int k = 0;
-  for (; k + kLanes - 1 <= n; k += kLanes) {
-    const Lanes positions = loadLanes(entries + k) + start;
-    std::memcpy(entries + k, &positions, sizeof positions);
-  }
-  for (; k <= n; ++k) entries[k] = textStart + entries[k];
+  // What is not a position yet: the last entries, the held ones and entry 0.
+  for (int j = k; j <= n; ++j) entries[j] = static_cast<std::int32_t>(position(entries[j]));
+  if (k > 1) storeLanes(entries + k - kLanes, held);
+  entries[0] = static_cast<std::int32_t>(position(entries[0]));
   std::fill(entries + n + 1, entries + kMaxLines + 1, 0);
+  if (first < 1 - L || signs >> 31 || shortSteps) return false;
+  return last - first - std::int64_t{n} * L <= static_cast<std::int64_t>(size);
 }
 
 // The header of the document block, with its index E[0..n] read into
-// `entries` (room for kMaxLines + 1) in host byte order and checked.
+// `entries` (room for kMaxLines + 1) in host byte order, checked and made
+// the line positions.
 Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
                                          std::int32_t* entries) {
   const std::uint64_t size = file.size();
@@ -180,10 +206,10 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
     for (int k = 0; k <= n; ++k) entries[k] = layout::getI32(&entries[k]);
   }
   const auto L = static_cast<std::int32_t>(h.terminator.size());
-  if (!indexIsSound(entries, n, h.textStart, L, size)) {
+  if (!toSoundPositions(entries, n, h.textStart, L, size)) {
     if (auto fault = findIndexFault(entries, n, h.textStart, L, size)) return *fault;
   }
-  if (auto cut = findCutLine(entries, n, h.textStart, size)) {
+  if (auto cut = findCutLine(entries, n, size)) {
     return damaged("the text is cut short at line " + std::to_string(cut) + " of " + std::to_string(n));
   }
   return h;
@@ -216,7 +242,9 @@ Result<std::uint64_t> seekBlock(RandomAccessFile& file, std::uint64_t imageEnd, 
   return offset;
 }
 
-Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc) {
+namespace {
+
+Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Document& doc) {
   if (!file) return fail("the program file is not open");
   const std::uint64_t size = file->size();
   auto end = imageEnd(*file);
@@ -251,20 +279,25 @@ Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Docu
   // there: no second copy of 64 KB to allocate and fill at every start.
   doc.lineIndex.resize(kMaxLines + 1);
   auto header = readDocumentBlock(*file, offset, *documentLength, doc.lineIndex.data());
-  if (!header.ok()) {
-    std::fill(doc.lineIndex.begin(), doc.lineIndex.end(), 0);
-    return fail(header.error());
-  }
+  if (!header.ok()) return fail(header.error());
 
   doc.lineCount = header->lineCount;
   doc.longestLine = header->longestLine;
   doc.terminator = header->terminator;
   doc.terminatorLength = static_cast<std::int16_t>(header->terminator.size());
   doc.textStart = header->textStart;
-  putPositions(doc.lineIndex.data(), header->lineCount, header->textStart);
   doc.textWindow.clear();
   doc.windowStart = 0;
   doc.programFile = std::move(file);
+  return blocks;
+}
+
+}  // namespace
+
+Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc) {
+  auto blocks = readChain(std::move(file), doc);
+  // A refused document leaves no entry behind, and an index all 0.
+  if (!blocks.ok()) doc.lineIndex.assign(kMaxLines + 1, 0);
   return blocks;
 }
 

@@ -39,7 +39,8 @@ Result<AttachedBlocks> openAttached(FileSystem& fs, System& system, Document& do
 
 // Reads the chain of an open program file. On success the file belongs to
 // doc.programFile and Document holds the document block's values and index;
-// on failure Document is left as it was.
+// on failure Document is left as it was, but for its index: entries 0 to
+// kMaxLines, all 0.
 Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc);
 
 // Offset of block k (k >= 1) of the chain behind `imageEnd`: each block before

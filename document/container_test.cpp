@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "document/image_end.h"
 #include "document/image_testing.h"
 #include "platform/fake_file_system.h"
@@ -253,6 +257,41 @@ TEST(Container, IndexFaultsAtEveryEntryPosition) {
     for (int k = 0; k <= 11; ++k) EXPECT_EQ(o->doc.lineIndex[k], start + p.offsets[k]) << k;
     EXPECT_EQ(o->doc.lineIndex[12], 0);
     EXPECT_EQ(lineLength(o->doc, 9), fileSize);
+  }
+}
+
+// The index is checked and made positions four entries at a time, two such
+// steps a turn, with the positions of each four stored one step late: at
+// every length, each entry is read to the right position and a fault at any
+// entry is the one named.
+TEST(Container, IndexOfEveryLengthIsReadAndCheckedAtEveryEntry) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 29, 37, 41}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> lines;
+    for (int k = 1; k <= n; ++k) lines.push_back(std::string(k % 5, 'a'));
+    const ProgramImage base = withLines(lines);
+    const std::int32_t start = static_cast<std::int32_t>(base.textStart());
+    auto sound = openBytes(base.bytes());
+    ASSERT_TRUE(sound->result.ok()) << sound->result.error();
+    for (int k = 0; k <= n; ++k) EXPECT_EQ(sound->doc.lineIndex[k], start + base.offsets[k]) << k;
+    for (int k = n + 1; k <= kMaxLines; ++k) ASSERT_EQ(sound->doc.lineIndex[k], 0) << k;
+    for (int line = 1; line <= n; ++line) {
+      SCOPED_TRACE(line);
+      const struct {
+        std::int32_t entry;
+        std::string reason;
+      } faults[] = {
+          {base.offsets[line - 1] + 1, "the line offsets do not increase at line " + std::to_string(line)},
+          {INT32_MAX, "line " + std::to_string(line) + " lies outside 2 GB"},
+      };
+      for (const auto& f : faults) {
+        ProgramImage p = base;
+        p.offsets[line] = f.entry;
+        auto o = openBytes(p.bytes());
+        EXPECT_EQ(o->result.error(), "the attached document is damaged (" + f.reason + ")");
+        EXPECT_EQ(std::count(o->doc.lineIndex.begin(), o->doc.lineIndex.end(), 0), kMaxLines + 1);
+      }
+    }
   }
 }
 

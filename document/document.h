@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -23,6 +25,27 @@
 namespace dolv {
 
 inline constexpr int kMaxLines = 16000;
+
+// The allocator of the line index. An element made without a value is left
+// as the memory holds it: sizing the index for a read then costs no fill of
+// 64 KB with zeros that the read overwrites at once. An element given a
+// value gets it, as with std::allocator.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using LineIndex = std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>>;
 inline constexpr int kWindowBytes = 6000;
 inline constexpr int kWindowLead = 1000;  // bytes kept in front of the top line
 
@@ -34,7 +57,7 @@ struct Document {
   std::string terminator;  // 1 or 2 bytes
   std::int16_t terminatorLength = 0;
   std::int32_t textStart = 0;          // offset of the first text byte
-  std::vector<std::int32_t> lineIndex = std::vector<std::int32_t>(kMaxLines + 1, 0);
+  LineIndex lineIndex;                 // entries 0 to kMaxLines once a document is read (all 0 when it was refused)
 
   std::vector<std::uint8_t> textWindow;  // up to 6000 bytes of the program file
   std::int32_t windowStart = 0;          // file position of textWindow[0]; 0 = nothing read
