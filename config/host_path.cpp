@@ -68,18 +68,37 @@ HostDirectory resolveDirectory(FileSystem& fs, const std::vector<std::string>& c
   return result;
 }
 
-std::string findAlongSearchPath(FileSystem& fs, const std::vector<std::string>& directories, std::string_view name) {
+std::string findAlongSearchPath(FileSystem& fs, std::span<const std::string_view> directories, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return {};
   std::string lower(name);
   for (char& c : lower) c = lowerAscii(c);
   const std::string cwd = fs.currentDirectory();
-  for (const std::string& entry : directories) {
-    std::string directory = entry.empty() ? cwd : entry[0] == '/' ? entry : joinHostPath(cwd, entry);
-    std::string candidate = joinHostPath(directory, name);
-    if (fs.fileExists(candidate)) return candidate;
-    if (lower == name) continue;
-    candidate = joinHostPath(directory, lower);
-    if (fs.fileExists(candidate)) return candidate;
+  // `part` after `path`, as joinHostPath puts a name after a directory.
+  auto join = [](std::string& path, std::string_view part) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  };
+  // Every candidate is made in one string: a long PATH costs no string of
+  // its own for each directory and name.
+  std::string candidate;
+  for (std::string_view entry : directories) {
+    std::size_t directoryLength = 0;
+    auto tryName = [&](std::string_view file) {
+      if (directoryLength == 0) {
+        if (!entry.empty() && entry[0] == '/') {
+          candidate.assign(entry);
+        } else {
+          candidate.assign(cwd);
+          if (!entry.empty()) join(candidate, entry);
+        }
+        directoryLength = candidate.size();
+      }
+      candidate.resize(directoryLength);
+      join(candidate, file);
+      return fs.fileExists(candidate);
+    };
+    if (tryName(name)) return candidate;
+    if (lower != name && tryName(lower)) return candidate;
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,6 @@ HostDirectory resolveDirectory(FileSystem& fs, const std::vector<std::string>& c
 // The first of `directories` (host paths; "" is the working directory) that
 // holds a file `name` that can be read, under `name` or `name` in lower case,
 // as a host path; empty when none does.
-std::string findAlongSearchPath(FileSystem& fs, const std::vector<std::string>& directories, std::string_view name);
+std::string findAlongSearchPath(FileSystem& fs, std::span<const std::string_view> directories, std::string_view name);
 
 }  // namespace dolv

@@ -141,15 +141,19 @@ std::string chooseCommandLine(const CommandTail& tail) {
 }
 
 std::string findAlongSearchPath(ConfigContext& context, std::string_view name) {
-  std::vector<std::string> directories{""};
-  std::string program = context.system.ownProgramPath();
+  const std::string program = context.system.ownProgramPath();
+  const std::string path = context.system.environmentValue("PATH");
+  std::vector<std::string_view> directories;
+  directories.reserve(3 + std::count(path.begin(), path.end(), ':'));
+  directories.push_back("");
   auto cut = program.find_last_of('/');
-  directories.push_back(cut == std::string::npos ? std::string{} : program.substr(0, std::max<std::size_t>(cut, 1)));
+  directories.push_back(cut == std::string::npos ? std::string_view{}
+                                                 : std::string_view(program).substr(0, std::max<std::size_t>(cut, 1)));
   // PATH entries are separated by ":" on this system.
-  std::string path = context.system.environmentValue("PATH");
   for (std::size_t start = 0; start <= path.size();) {
     auto colon = path.find(':', start);
-    directories.push_back(path.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    directories.push_back(
+        std::string_view(path).substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
