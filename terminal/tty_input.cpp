@@ -38,25 +38,58 @@ double monotonicMs() {
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-int waitReadable(int fd, int timeoutMs) {
+namespace {
+
+struct timespec limitOf(int timeoutMs) {
+  struct timespec limit {};
+  limit.tv_sec = timeoutMs / 1000;
+  limit.tv_nsec = (timeoutMs % 1000) * 1000000L;
+  return limit;
+}
+
+// Without the wake-up pipe: the signals are held back from the look at the
+// flags until the sleep, which lets them in. Four system calls a wait.
+int waitWithMask(int fd, int timeoutMs) {
   const sigset_t& block = waitSignals();
   sigset_t old;
   ::sigprocmask(SIG_BLOCK, &block, &old);
   int result = -1;
   if (!anySignalPending()) {
-    // ppoll, not pselect: a descriptor numbered 1024 or more (many inherited
-    // ones) does not fit an fd_set.
     pollfd p{fd, POLLIN, 0};
-    struct timespec limit {};
-    if (timeoutMs >= 0) {
-      limit.tv_sec = timeoutMs / 1000;
-      limit.tv_nsec = (timeoutMs % 1000) * 1000000L;
-    }
+    const struct timespec limit = limitOf(timeoutMs);
     result = ::ppoll(&p, 1, timeoutMs >= 0 ? &limit : nullptr, &old);
     if (result < 0 && errno != EINTR) result = 0;
   }
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   return result;
+}
+
+}  // namespace
+
+// ppoll, not pselect: a descriptor numbered 1024 or more (many inherited
+// ones) does not fit an fd_set.
+int waitReadable(int fd, int timeoutMs) {
+  const int wake = wakeDescriptor();
+  if (wake < 0) return waitWithMask(fd, timeoutMs);
+  const double deadline = timeoutMs > 0 ? monotonicMs() + timeoutMs : 0;
+  // A signal that comes after this look at the flags, even just before the
+  // sleep, has written to the wake-up pipe, which the sleep watches too.
+  while (!anySignalPending()) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    const struct timespec limit = limitOf(timeoutMs);
+    const int r = ::ppoll(p, 2, timeoutMs >= 0 ? &limit : nullptr, nullptr);
+    if (r < 0 && errno != EINTR) return 0;
+    if (r > 0 && p[1].revents != 0) drainWake();
+    if (r > 0 && p[0].revents != 0) return anySignalPending() ? -1 : 1;
+    if (r == 0) return 0;
+    // Only the pipe, or EINTR: a byte of a signal acted on before this wait
+    // began, or a new signal, which the look at the flags finds.
+    if (timeoutMs > 0) {
+      const double left = deadline - monotonicMs();
+      timeoutMs = left <= 0 ? 0 : static_cast<int>(left) + 1;
+    }
+  }
+  return -1;
 }
 
 InputItem TtySource::next(int timeoutMs, bool rawByte) {

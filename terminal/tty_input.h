@@ -17,10 +17,10 @@ namespace dolv {
 
 double monotonicMs();
 
-// Waits until `fd` is readable, at most `timeoutMs` (-1: no limit), with the
-// terminal's signals deliverable only inside the wait. Returns >0 readable
-// (a hang-up or an error counts: the read that follows sees it), 0 timeout,
-// -1 a signal is pending.
+// Waits until `fd` is readable, at most `timeoutMs` (-1: no limit), or until
+// one of the terminal's signals is recorded, also one that comes just before
+// the sleep. Returns >0 readable (a hang-up or an error counts: the read that
+// follows sees it), 0 timeout, -1 a signal is pending.
 int waitReadable(int fd, int timeoutMs);
 
 // The bytes of the terminal as decoder items: the longest sequence of the

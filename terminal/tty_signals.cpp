@@ -1,7 +1,9 @@
 #include "terminal/tty_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix_io.h"
@@ -38,10 +40,48 @@ char* gRestore = nullptr;  // as long as the longest restore string yet
 std::size_t gRestoreCapacity = 0;
 std::size_t gRestoreLength = 0;
 
-void onQuit(int signal) { gPendingQuit = signal; }
-void onStop(int) { gStopRequested = 1; }
-void onContinue(int) { gContinued = 1; }
-void onResize(int) { gResized = 1; }
+// Both ends non-blocking: a handler never waits on a full pipe (one byte
+// there is as good as many), and the drain stops when it is empty.
+int gWakeRead = -1;
+volatile sig_atomic_t gWakeWrite = -1;
+
+void openWakePipe() {
+  static bool tried = false;
+  if (tried) return;
+  tried = true;
+  int ends[2];
+  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  gWakeRead = ends[0];
+  gWakeWrite = ends[1];
+}
+
+// After the flag is set, so a wait that sees the byte also sees the flag.
+// The write may change errno under the code the signal interrupted.
+void wake() {
+  if (gWakeWrite < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  ssize_t ignored = ::write(gWakeWrite, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void onQuit(int signal) {
+  gPendingQuit = signal;
+  wake();
+}
+void onStop(int) {
+  gStopRequested = 1;
+  wake();
+}
+void onContinue(int) {
+  gContinued = 1;
+  wake();
+}
+void onResize(int) {
+  gResized = 1;
+  wake();
+}
 
 void onFatal(int signal) {
   if (gEmergencyArmed) {
@@ -77,6 +117,14 @@ void noteTerminalGone() {
   if (!gPendingQuit) gPendingQuit = SIGHUP;
 }
 
+int wakeDescriptor() { return gWakeRead; }
+
+void drainWake() {
+  char bytes[64];
+  while (::read(gWakeRead, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+  }
+}
+
 const sigset_t& waitSignals() {
   // Made once: a wait comes with every key.
   static const sigset_t set = [] {
@@ -103,6 +151,7 @@ HeldSignals::~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 // action back at once, and one held back meanwhile is then discarded, never
 // seen by our handler.
 void SignalSet::installFullScreen() {
+  openWakePipe();
   HeldSignals held;
   for (int s : quitSignals()) install(s, onQuit);
   install(SIGPIPE, nullptr);
@@ -113,6 +162,7 @@ void SignalSet::installFullScreen() {
 }
 
 void SignalSet::installPlainWait() {
+  openWakePipe();
   HeldSignals held;
   for (int s : quitSignals()) install(s, onQuit);
   install(SIGTSTP, onStop);

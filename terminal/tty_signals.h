@@ -38,8 +38,18 @@ bool anySignalPending();
 // ends as SIGHUP would have ended it instead of reading the same end for ever.
 void noteTerminalGone();
 
-// The signals a wait lets in only while it sleeps, so that none can slip in
-// between the look at the flags and the sleep.
+// The read end of the wake-up pipe, -1 when none could be made (no
+// descriptor left). Every handler that records a signal also writes a byte
+// to it, so a wait that sleeps on it beside the terminal wakes for a signal
+// that came after the wait looked at the flags, just before it slept, and
+// the signal mask need not change around every sleep. Made when our
+// handlers are first installed, and kept for the life of the process.
+int wakeDescriptor();
+// Empties the wake-up pipe: its bytes only say "look at the flags".
+void drainWake();
+
+// The signals a wait without the wake-up pipe lets in only while it sleeps,
+// so that none can slip in between the look at the flags and the sleep.
 const sigset_t& waitSignals();
 
 // Every signal held back for the life of the object, then the mask as it was.

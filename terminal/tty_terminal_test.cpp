@@ -1,7 +1,7 @@
 #include "terminal/tty_terminal.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keys.h"
+#include "terminal/tty_input.h"
+#include "terminal/tty_signals.h"
 #include "terminal/vt_emulator_testing.h"
 
 extern char** environ;
@@ -295,6 +299,51 @@ TEST(TtyTerminalOnPty, EveryEndingSignalPutsTheTerminalBack) {
   std::filesystem::remove_all(dirTemplate);
 }
 
+// A quit signal is never slept through: one whose handler runs while the
+// key wait's own system call is not there to be interrupted (here on another
+// thread, which the wait's signal mask does not reach: the nearest a test
+// comes to one that lands between the wait's look at the flags and its
+// sleep), and one sent while the wait sleeps with no descriptor left for the
+// wake-up pipe, which waits with the signals let in only inside the sleep.
+TEST(TtyTerminalOnPty, AQuitSignalIsNeverSleptThrough) {
+  for (bool otherThread : {true, false}) {
+    SCOPED_TRACE(otherThread ? "handled on another thread" : "no wake-up pipe");
+    PtyChild child([otherThread] {
+      if (otherThread) {
+        ::pthread_sigmask(SIG_BLOCK, &waitSignals(), nullptr);
+        std::thread([] {
+          ::pthread_sigmask(SIG_UNBLOCK, &waitSignals(), nullptr);
+          while (true) ::pause();
+        }).detach();
+      } else {
+        // Two descriptors left: /dev/tty takes one, the terminal description
+        // another for a moment, and the pipe would need two.
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 64);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<int> spare;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) spare.push_back(fd);
+        if (spare.size() < 2) return 51;
+        ::close(spare.back());
+        ::close(spare[spare.size() - 2]);
+      }
+      TtyTerminal t;
+      if (!t.enterFullScreen()) return 1;
+      if (!otherThread && wakeDescriptor() >= 0) return 52;
+      showMarker(t, "READY");
+      return waitForEver(t);
+    });
+    ASSERT_TRUE(child.readUntil("READY"));
+    ASSERT_TRUE(blockedInKeyWait(child.pid()));
+    const std::size_t shown = child.output().size();
+    ::kill(child.pid(), SIGTERM);
+    const int status = child.finish();
+    EXPECT_TRUE(endedBy(status, SIGTERM)) << "wait status " << status;
+    EXPECT_NE(child.output().find("\x1b[?1049l", shown), std::string::npos) << "the terminal is put back";
+  }
+}
+
 // With 1024 or more descriptors inherited the terminal's own is past what
 // an fd_set holds; the wait still sees its keys.
 TEST(TtyTerminalOnPty, WaitsOnADescriptorPastTheSelectLimit) {
@@ -454,6 +503,42 @@ TEST_F(OwnPty, ShortNarrowTerminalKeepsTheStatusRowOnItsLastRow) {
   };
   for (int row = 0; row < 9; ++row) EXPECT_EQ(shown(row), "row " + std::to_string(row + 1));
   EXPECT_EQ(shown(9), "status");
+  t.leaveFullScreen();
+}
+
+// The key wait and the signals our handlers record: one recorded before the
+// wait makes it return at once, even with no time limit; the byte that a
+// signal already acted on left in the wake-up pipe does not end a later
+// wait early or report a signal; one handled while the wait sleeps, where
+// its system call is not interrupted (another thread), still wakes it.
+TEST_F(OwnPty, KeyWaitWakesForEverySignalRecorded) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  ASSERT_GE(wakeDescriptor(), 0);
+  ::raise(SIGWINCH);
+  EXPECT_EQ(waitReadable(slave_, -1), -1) << "recorded before the wait";
+  clearResized();
+  const double start = monotonicMs();
+  EXPECT_EQ(waitReadable(slave_, 100), 0) << "a byte of a signal acted on before is no signal";
+  EXPECT_GE(monotonicMs() - start, 95) << "and the wait sleeps out its time";
+
+  sigset_t winch, old;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  ::pthread_sigmask(SIG_BLOCK, &winch, &old);
+  std::thread other([&winch] {
+    ::pthread_sigmask(SIG_UNBLOCK, &winch, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGWINCH);  // only this thread lets it in
+  });
+  EXPECT_EQ(waitReadable(slave_, 5000), -1);
+  other.join();
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  EXPECT_TRUE(pendingSignals().resized);
+  t.waitForInput(0);  // acts on it: the frame again
+  EXPECT_FALSE(pendingSignals().resized);
+  type("k");
+  EXPECT_EQ(nextKey(t), "k") << "keys still come";
   t.leaveFullScreen();
 }
 
