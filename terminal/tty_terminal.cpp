@@ -602,6 +602,7 @@ TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
 }
 
 bool TtyTerminal::waitForInput(int timeoutMs) {
+  nothingWaiting_ = false;
   if (!fullScreen_ || suspended_) return plainWait(timeoutMs);
   double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   while (true) {
@@ -625,7 +626,12 @@ bool TtyTerminal::waitForInput(int timeoutMs) {
 std::string TtyTerminal::pollKey() {
   if (fullScreen_ && !suspended_) {
     actOnSignals();
-    while (keys_.empty() && readOne(0) != Read::Nothing) {
+    // Right after an inputPending that found nothing (the console asks it
+    // before it presents) a second look would find what it found: a key that
+    // has come since waits for the wait that follows an empty answer.
+    if (!std::exchange(nothingWaiting_, false)) {
+      while (keys_.empty() && readOne(0) != Read::Nothing) {
+      }
     }
   } else if (keys_.empty()) {
     plainWait(0);
@@ -642,10 +648,13 @@ bool TtyTerminal::inputPending() {
   // Bytes already read wait in the source; the descriptor would not show them.
   if (screen_->source->holding() || decoder_.hasPending()) return true;
   pollfd p{screen_->fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+  const int r = ::poll(&p, 1, 0);
+  nothingWaiting_ = r == 0;
+  return r > 0 && (p.revents & POLLIN) != 0;
 }
 
 void TtyTerminal::flushKeys() {
+  nothingWaiting_ = false;
   keys_.clear();
   decoder_.clear();
   if (fullScreen_ && !suspended_) {

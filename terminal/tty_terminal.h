@@ -144,6 +144,9 @@ class TtyTerminal : public Terminal {
   std::deque<std::string> keys_;
   MouseState mouse_;
   bool mouseChanged_ = false;
+  // inputPending found the terminal with nothing to read, and no key look
+  // has come since: the pollKey that follows need not look again.
+  bool nothingWaiting_ = false;
 };
 
 }  // namespace dolv

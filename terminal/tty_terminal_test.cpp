@@ -542,6 +542,22 @@ TEST_F(OwnPty, KeyWaitWakesForEverySignalRecorded) {
   t.leaveFullScreen();
 }
 
+// The console asks inputPending before it presents and pollKey after: a key
+// that comes in between is taken by the wait that follows an empty answer.
+TEST_F(OwnPty, AKeyThatComesAfterTheLookForInputIsTaken) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  EXPECT_FALSE(t.inputPending());
+  type("k");
+  std::string key = t.pollKey();
+  if (key.empty()) {
+    EXPECT_TRUE(t.waitForInput(2000));
+    key = t.pollKey();
+  }
+  EXPECT_EQ(key, "k");
+  t.leaveFullScreen();
+}
+
 TEST_F(OwnPty, PlainModeKeyWaitTakesKeysAndClicksAndPutsTheModesBack) {
   struct termios before {};
   ::tcgetattr(slave_, &before);
