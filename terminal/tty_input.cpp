@@ -104,8 +104,10 @@ InputItem TtySource::next(int timeoutMs, bool rawByte) {
     return item;
   }
   if (b == 0x1b) {
-    double deadline = monotonicMs() + delay_;
     KeyTable::Match m = table_.match(held_);
+    // The clock only for a sequence that may still grow: a whole one, as a
+    // held key sends it, is taken at once.
+    const double deadline = m.longerPossible ? monotonicMs() + delay_ : 0;
     while (m.longerPossible && held_.size() < 64) {
       double left = deadline - monotonicMs();
       if (left <= 0 || !fillMore(static_cast<int>(left) + 1)) break;

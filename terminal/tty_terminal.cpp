@@ -604,7 +604,7 @@ TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
 bool TtyTerminal::waitForInput(int timeoutMs) {
   nothingWaiting_ = false;
   if (!fullScreen_ || suspended_) return plainWait(timeoutMs);
-  double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  const double deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;  // read only with a limit
   while (true) {
     actOnSignals();
     if (!keys_.empty() || mouseChanged_) {
