@@ -49,12 +49,12 @@ Form formOf(const std::string& format, char* final) {
   return Form::Other;
 }
 
-std::string expand(const std::string& format, int p1, int p2) {
+// Appends the expanded format to `out`, as the writer sends it.
+void appendExpanded(std::string& out, const std::string& format, int p1, int p2) {
   char final = 0;
-  std::string out;
   switch (formOf(format, &final)) {
     case Form::TwoParameters:
-      out = "\x1b[";
+      out += "\x1b[";
       // A cursor address may leave out a column of 1, and then a row of 1.
       if (final != 'H' || p1 || p2) appendNumber(out, p1 + 1);
       if (final != 'H' || p2) {
@@ -62,16 +62,22 @@ std::string expand(const std::string& format, int p1, int p2) {
         appendNumber(out, p2 + 1);
       }
       out += final;
-      return out;
+      return;
     case Form::OneParameter:
-      out = "\x1b[";
+      out += "\x1b[";
       if (p1 != 1) appendNumber(out, p1);
       out += final;
-      return out;
+      return;
     case Form::Other:
       break;
   }
-  return expandCapability(format, p1, p2);
+  out += expandCapability(format, p1, p2);
+}
+
+std::string expand(const std::string& format, int p1, int p2) {
+  std::string out;
+  appendExpanded(out, format, p1, p2);
+  return out;
 }
 
 // The parameters of a lone SGR sequence ("\E[33m" gives "33"); empty when
@@ -124,7 +130,8 @@ std::string expandCapability(const std::string& format, int p1, int p2) {
   return s ? std::string(s) : std::string();
 }
 
-FrameWriter::FrameWriter(TerminalStrings strings, bool unicodeGlyphs) : s_(std::move(strings)) {
+FrameWriter::FrameWriter(TerminalStrings strings, bool unicodeGlyphs)
+    : s_(std::move(strings)), returnNewline_(s_.carriageReturn + s_.newline) {
   for (int c = 0; c < 256; ++c) appendGlyph(glyph_[c], static_cast<std::uint8_t>(c), unicodeGlyphs);
   if (s_.colours >= 8 && (s_.foreground.empty() || s_.background.empty())) s_.colours = 0;
   ansiColours_ = s_.colours >= 8 && !sgrParameters(expandCapability(s_.foreground, 1)).empty() &&
@@ -271,17 +278,18 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
   for (int t = top; t <= bottom; ++t) held[t] = heldKnown_[t] ? held_[t] : shownRowHash(t, ~wanted[t]);
   wantedKnown_ = true;
   wantedBottom_ = bottom;
+  // Rows whose row `shift` below lies outside the band change, whatever
+  // they hold.
   auto changedRows = [&](int shift) {
-    int changed = 0;
-    for (int t = top; t <= bottom; ++t) {
-      int from = t + shift;
-      if (from < top || from > bottom || held[from] != wanted[t]) ++changed;
-    }
+    const int first = std::max(top, top - shift), last = std::min(bottom, bottom - shift);
+    int changed = height - (last - first + 1);
+    for (int t = first; t <= last; ++t) changed += held[t + shift] != wanted[t];
     return changed;
   };
   // A shift by k rows brings in k rows at least, so once the best so far
   // changes no more than k rows, no longer shift can do better.
-  int best = 0, bestChanged = changedRows(0);
+  const int unmoved = changedRows(0);
+  int best = 0, bestChanged = unmoved;
   for (int k = 1; k < height && k < bestChanged; ++k)
     for (int shift : {k, -k}) {
       int changed = changedRows(shift);
@@ -290,7 +298,7 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
         bestChanged = changed;
       }
     }
-  if (best == 0 || changedRows(0) - bestChanged < 2) return 0;
+  if (best == 0 || unmoved - bestChanged < 2) return 0;
 
   // The rows that come in are blank in the colours in force (or the
   // terminal's own): take those of the first incoming row's blanks.
@@ -487,14 +495,30 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
   }
   moveTo(t, from, out);
   const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+  // The glyphs gather in `text` between colour changes and go out in one
+  // append; a glyph is at most four bytes of UTF-8.
+  char text[kScreenColumns * 4];
+  std::size_t length = 0;
+  Shown* held = &shown(t, 0);
   for (int c = from; c <= to; ++c) {
-    setAttribute(row[c].attribute, out);
-    const std::uint8_t ch = row[c].character;
-    if (ch >= 0x20 && ch < 0x7F) out += static_cast<char>(ch);  // its own glyph
-    else out += glyph_[ch];
-    shown(t, c) = Shown{ch, row[c].attribute};
-    exactCells_[static_cast<std::size_t>(t) * kScreenColumns + c] = row[c];
+    const Cell cell = row[c];
+    if (cell.attribute != attribute_) {
+      out.append(text, length);
+      length = 0;
+      setAttribute(cell.attribute, out);
+    }
+    if (cell.character >= 0x20 && cell.character < 0x7F) {
+      text[length++] = static_cast<char>(cell.character);  // its own glyph
+    } else {
+      const std::string& glyph = glyph_[cell.character];
+      std::memcpy(text + length, glyph.data(), glyph.size());
+      length += glyph.size();
+    }
+    held[c] = Shown{cell.character, cell.attribute};
   }
+  out.append(text, length);
+  std::memcpy(exactCells_.data() + static_cast<std::ptrdiff_t>(t) * kScreenColumns + from, row + from,
+              static_cast<std::size_t>(to - from + 1) * sizeof(Cell));
   column_ = to + 1;
   if (column_ >= columns_) {
     if (!s_.autoMargins) {
@@ -510,21 +534,25 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
 
 void FrameWriter::moveTo(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
-  std::string cup = expand(s_.cursorAddress, row, column);
-  const std::string* best = &cup;
-  std::string other;
+  // The address goes out, unless a move from where the cursor is is shorter.
+  const std::size_t start = out.size();
+  appendExpanded(out, s_.cursorAddress, row, column);
+  const std::size_t address = out.size() - start;
+  auto instead = [&](const std::string& move) {
+    if (move.empty() || move.size() >= address) return;
+    out.resize(start);
+    out += move;
+  };
   if (row_ >= 0 && column == 0) {
     if (row == row_) {
-      other = s_.carriageReturn;
+      instead(s_.carriageReturn);
     } else if (row == row_ + 1 && row_ < lines_ - 1 &&
                (regionBottom_ >= 0 ? row_ != regionBottom_ : s_.scrollRegion.empty())) {
-      other = s_.carriageReturn + s_.newline;
+      instead(returnNewline_);
     }
   } else if (row == row_ && column_ >= 0 && column > column_ && !s_.cursorRight.empty()) {
-    other = expand(s_.cursorRight, column - column_, 0);
+    instead(expand(s_.cursorRight, column - column_, 0));
   }
-  if (!other.empty() && other.size() < cup.size()) best = &other;
-  out += *best;
   row_ = row;
   column_ = column;
 }
@@ -565,18 +593,18 @@ void FrameWriter::setAttribute(std::uint16_t attribute, std::string& out) {
   }
   if (reset) have = Look{};
   if (ansiColours_) {
-    std::string p;
-    auto add = [&](const std::string& s) {
-      if (!p.empty()) p += ';';
-      p += s;
+    // One SGR sequence, its parameters appended as they are decided.
+    out += "\x1b[";
+    const std::size_t first = out.size();
+    auto add = [&](std::string_view s) {
+      if (out.size() != first) out += ';';
+      out += s;
     };
-    if (reset) p = "0";
+    if (reset) out += '0';
     if (want.bold && !have.bold) add("1");
     if (want.blink && !have.blink) add("5");
     if (want.fg != have.fg) add(colourString(true, want.fg));
     if (want.bg != have.bg) add(colourString(false, want.bg));
-    out += "\x1b[";
-    out += p;
     out += 'm';
   } else {
     if (reset) out += s_.attributesOff;

@@ -133,6 +133,7 @@ class FrameWriter {
   }
 
   TerminalStrings s_;
+  std::string returnNewline_;  // carriageReturn then newline: the start of the next row
   bool ansiColours_ = false;  // setaf and setab are both ESC [ n m: one sequence sets both
   const std::string& colourString(bool foreground, int colour);
   std::array<std::string, 32> colourStrings_;  // setaf then setab of colours 0-15, as sent or as SGR parameters
