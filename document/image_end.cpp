@@ -1,6 +1,8 @@
 #include "document/image_end.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,19 @@ class Fields {
  public:
   Fields(const unsigned char* base, bool bigEndian) : base_(base), big_(bigEndian) {}
   std::uint64_t get(std::size_t at, int width) const {
+    // A field in the host's byte order is one load: every start reads the
+    // program's own tables, some hundred fields, and only a test's program
+    // has the other order.
+    if (big_ == (std::endian::native == std::endian::big)) {
+      switch (width) {
+        case 2:
+          return load<std::uint16_t>(at);
+        case 4:
+          return load<std::uint32_t>(at);
+        case 8:
+          return load<std::uint64_t>(at);
+      }
+    }
     std::uint64_t v = 0;
     for (int i = 0; i < width; ++i) {
       int shift = big_ ? 8 * (width - 1 - i) : 8 * i;
@@ -45,6 +60,13 @@ class Fields {
   }
 
  private:
+  template <typename T>
+  std::uint64_t load(std::size_t at) const {
+    T v;
+    std::memcpy(&v, base_ + at, sizeof v);
+    return v;
+  }
+
   const unsigned char* base_;
   bool big_;
 };
