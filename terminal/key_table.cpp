@@ -212,12 +212,24 @@ constexpr bool wellFormed(std::span<const KeyEntry> t) {
 }
 static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once");
 
+// Whether sequence `a` sorts before `b`, byte by byte as unsigned values, as
+// std::string_view's < does. Sequences are short and share their first
+// bytes, so the loop, inlined into each search step, is cheaper than a
+// general comparison: the table is searched some three hundred times while
+// the viewer starts, and again for each key.
+bool sortsBefore(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  return a.size() < b.size();
+}
+
 }  // namespace
 
 std::span<const KeyEntry> keySequences() { return kFixed; }
 
 KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : entries_(kFixed), longest_(kFixedLongest) {
-  auto less = [](const Entry& e, std::string_view b) { return e.bytes < b; };
+  auto less = [](const Entry& e, std::string_view b) { return sortsBefore(e.bytes, b); };
   auto fixedHas = [&](std::string_view b) {
     auto it = std::lower_bound(kFixed.begin(), kFixed.end(), b, less);
     return it != kFixed.end() && it->bytes == b;
@@ -258,7 +270,7 @@ KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : entries_(kFixed),
 
 KeyTable::Match KeyTable::match(std::string_view bytes) const {
   Match m;
-  auto less = [](const Entry& e, std::string_view b) { return e.bytes < b; };
+  auto less = [](const Entry& e, std::string_view b) { return sortsBefore(e.bytes, b); };
   // A longer sequence starting with all of `bytes` sorts right after them.
   auto at = std::lower_bound(entries_.begin(), entries_.end(), bytes, less);
   if (at != entries_.end() && at->bytes == bytes) ++at;
