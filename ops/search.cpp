@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,13 +11,16 @@
 #include "document/document.h"
 #include "ops/viewer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dolv {
 namespace {
 
 constexpr std::int64_t kPieceBytes = kWindowBytes;
 
-// The fold table copied once, so folding a piece is one lookup per byte
-// rather than a call per byte.
+// The fold table copied once, so a byte folds with one lookup rather than a call.
 const std::array<std::uint8_t, 256>& foldTable() {
   static const std::array<std::uint8_t, 256> table = [] {
     std::array<std::uint8_t, 256> t{};
@@ -26,29 +30,202 @@ const std::array<std::uint8_t, 256>& foldTable() {
   return table;
 }
 
-// Folds `size` bytes of `from` into `to`, eight at a time while they are
-// plain ASCII (a-z lose 0x20, found without a branch per byte); a word with a
-// byte above 127 goes through the table, which holds the code page 850
-// letters.
-void foldBytes(const char* from, char* to, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  const auto& table = foldTable();
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from + i, 8);
-    if (word & kHigh) {
-      for (std::size_t j = i; j < i + 8; ++j) to[j] = static_cast<char>(table[static_cast<std::uint8_t>(from[j])]);
-      continue;
-    }
-    std::uint64_t atLeastA = word + (0x80 - 'a') * kOnes;
-    std::uint64_t aboveZ = word + (0x80 - 'z' - 1) * kOnes;
-    std::uint64_t lower = atLeastA & ~aboveZ & kHigh;
-    word -= lower >> 2;
-    std::memcpy(to + i, &word, 8);
+// The scan looks at 64 candidate starts at a time: it compares 16 bytes at
+// once against the pattern's first byte and the 16 bytes L - 1 further on
+// against its last byte (the GCC vector extensions, which become SSE2 on
+// x86-64 and NEON on ARM, so the program runs on any processor of its
+// architecture), and only a start where both agree is compared in full. In
+// text that is several times faster than memmem, and a search ignoring case
+// needs no folded copy of the text: it compares against every byte that
+// folds to the pattern's first and last bytes.
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes load(const char* at) {
+  Bytes v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// `byte` in each of the 16 bytes.
+Bytes splat(std::uint8_t byte) { return Bytes{} + byte; }
+
+// 0xFF in each byte of `v` that equals that byte of `w`, 0 elsewhere. Kept
+// unsigned: GCC builds a needless and-not into an or of signed results.
+Bytes equal(Bytes v, Bytes w) { return std::bit_cast<Bytes>(v == w); }
+
+// One bit for each byte of `m` that matched, byte 0 in bit 0.
+std::uint32_t bitsOf(Bytes m) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(m)));
+#else
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint32_t>(m[i] & 1) << i;
+  return bits;
+#endif
+}
+
+bool none(Bytes m) {
+#if defined(__SSE2__)
+  return bitsOf(m) == 0;
+#else
+  std::uint64_t halves[2];
+  std::memcpy(halves, &m, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+#endif
+}
+
+// The bytes of the document that match one byte of a pattern, as the vector
+// filter compares against them: `value`, or any byte that equals `value`
+// once the bits of `mask` are set, or `other`. Exact, that is the byte
+// itself. Ignoring case it is every byte that folds to it: the two cases of
+// a letter (one bit apart, so one compare takes both), for A, O and Y also
+// the code page 850 ordinal signs and y with diaeresis (`other`), and for
+// the code page 850 letters their two cases and a few more bytes, which the
+// full compare then turns away.
+struct ByteMatch {
+  Bytes mask, value, other;
+};
+
+// The text a search looks for (folded when it ignores case), and how the
+// vector filter finds the places where it may start.
+class Pattern {
+ public:
+  Pattern(std::string_view text, bool fold) : text_(text), fold_(fold) {
+    const int firsts = describe(text.front(), first_);
+    const int lasts = describe(text.back(), last_);
+    cases_ = firsts == 0 || lasts == 0 ? 0 : std::max(firsts, lasts);
   }
-  for (; i < size; ++i) to[i] = static_cast<char>(table[static_cast<std::uint8_t>(from[i])]);
+
+  std::size_t size() const { return text_.size(); }
+  // 1 when only `value` matches either end byte, 2 when `mask` is needed, 3
+  // when `other` is too; 0 when an end byte matches no byte at all (a
+  // lower-case letter in a folded text).
+  int cases() const { return cases_; }
+  const ByteMatch& first() const { return first_; }
+  const ByteMatch& last() const { return last_; }
+
+  bool matchesAt(const char* at) const {
+    if (!fold_) return at[0] == text_[0] && std::memcmp(at, text_.data(), text_.size()) == 0;
+    const auto& table = foldTable();
+    for (std::size_t j = 0; j < text_.size(); ++j)
+      if (table[static_cast<std::uint8_t>(at[j])] != static_cast<std::uint8_t>(text_[j])) return false;
+    return true;
+  }
+
+ private:
+  // Returns how many bytes match `wanted`: 0 to 3 (the fold table maps no
+  // more than three bytes to one).
+  int describe(char wanted, ByteMatch& out) const {
+    std::uint8_t found[3] = {};
+    int count = 0;
+    for (int b = 0; b < 256; ++b) {
+      const std::uint8_t seen = fold_ ? foldTable()[b] : static_cast<std::uint8_t>(b);
+      if (seen == static_cast<std::uint8_t>(wanted) && count < 3) found[count++] = static_cast<std::uint8_t>(b);
+    }
+    const std::uint8_t mask = count > 1 ? found[0] ^ found[1] : 0;
+    out = {splat(mask), splat(static_cast<std::uint8_t>(found[0] | mask)), splat(found[count > 2 ? 2 : 0])};
+    return count;
+  }
+
+  std::string_view text_;
+  bool fold_;
+  ByteMatch first_, last_;
+  int cases_ = 0;
+};
+
+// The vector filter of a pattern, its bytes held by value so that they stay
+// in registers through the scan; `kCases` as Pattern::cases() says.
+constexpr std::size_t kStepStarts = 64;  // the starts a filter looks at in one step
+
+template <int kCases>
+class Filter {
+ public:
+  explicit Filter(const Pattern& p) : last_(p.size() - 1), firstMatch_(p.first()), lastMatch_(p.last()) {}
+
+  // One bit for each of the kStepStarts starts from `at` on where the first and
+  // the last byte both match; the data must hold them all in full. Inlined
+  // always: called, it would reload the bytes compared against at each step.
+  [[gnu::always_inline]] std::uint64_t starts(const char* at) const {
+    // Written out: the compiler keeps a loop over the four in memory.
+    const Bytes m0 = both(at);
+    const Bytes m1 = both(at + 16);
+    const Bytes m2 = both(at + 32);
+    const Bytes m3 = both(at + 48);
+    if (none(m0 | m1 | m2 | m3)) return 0;
+    return bitsOf(m0) | std::uint64_t{bitsOf(m1)} << 16 | std::uint64_t{bitsOf(m2)} << 32 |
+           std::uint64_t{bitsOf(m3)} << 48;
+  }
+
+ private:
+  Bytes both(const char* at) const { return matching(load(at), firstMatch_) & matching(load(at + last_), lastMatch_); }
+
+  static Bytes matching(Bytes v, const ByteMatch& m) {
+    if constexpr (kCases == 1) return equal(v, m.value);
+    if constexpr (kCases == 2) return equal(v | m.mask, m.value);
+    if constexpr (kCases == 3) return equal(v | m.mask, m.value) | equal(v, m.other);
+  }
+
+  std::size_t last_;
+  ByteMatch firstMatch_, lastMatch_;
+};
+
+// One-based position of the first (`forward`) or last start of `bits`, a
+// bit for each start from `from` on, where the pattern occurs; 0 for none.
+// Out of line, so the scan loop keeps its values in registers.
+[[gnu::noinline]] std::int64_t checkStarts(const Pattern& p, const char* data, std::size_t from, std::uint64_t bits,
+                                           bool forward) {
+  while (bits != 0) {
+    const int k = forward ? std::countr_zero(bits) : 63 - std::countl_zero(bits);
+    if (p.matchesAt(data + from + k)) return static_cast<std::int64_t>(from + k) + 1;
+    bits &= ~(std::uint64_t{1} << k);
+  }
+  return 0;
+}
+
+// The vector scan of `count` starts, at least one step's: one-based position
+// of the first (`forward`) or last occurrence, 0 when there is none.
+template <int kCases>
+std::int64_t scan(const Pattern& p, const char* data, std::size_t count, bool forward) {
+  const Filter<kCases> filter(p);
+  // Whole steps from the first start on, or back from the last; a step back
+  // adds the stride's unsigned negative.
+  const std::size_t stride = forward ? kStepStarts : 0 - kStepStarts;
+  std::size_t from = forward ? 0 : count - kStepStarts;
+  for (std::size_t steps = count / kStepStarts; steps > 0; --steps, from += stride) {
+    const std::uint64_t bits = filter.starts(data + from);
+    if (bits == 0) continue;
+    if (std::int64_t hit = checkStarts(p, data, from, bits, forward)) return hit;
+  }
+  const std::size_t done = count / kStepStarts * kStepStarts;  // starts looked at
+  if (done == count) return 0;
+  // The last step lies at the far end and passes over the starts already seen.
+  from = forward ? count - kStepStarts : 0;
+  const std::uint64_t unseen = forward ? ~std::uint64_t{0} << (done - from) : ~(~std::uint64_t{0} << (count - done));
+  return checkStarts(p, data, from, filter.starts(data + from) & unseen, forward);
+}
+
+// One-based position of the first (`forward`) or last occurrence, 0 when
+// there is none.
+std::int64_t find(const Pattern& p, const char* data, std::size_t size, bool forward) {
+  if (p.size() > size) return 0;
+  const std::size_t count = size - p.size() + 1;  // of starts
+  if (count < kStepStarts) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = forward ? k : count - 1 - k;
+      if (p.matchesAt(data + at)) return static_cast<std::int64_t>(at) + 1;
+    }
+    return 0;
+  }
+  switch (p.cases()) {
+    case 1:
+      return scan<1>(p, data, count, forward);
+    case 2:
+      return scan<2>(p, data, count, forward);
+    case 3:
+      return scan<3>(p, data, count, forward);
+    default:
+      return 0;
+  }
 }
 
 // The document text read in large blocks. A search still goes piece by
@@ -117,38 +294,13 @@ class BlockReader {
   std::int64_t blockBytes_ = kFirstBlockBytes;
 };
 
-// One-based position of the first occurrence, 0 when there is none.
-std::int64_t findFirst(const char* data, std::size_t size, std::string_view pattern) {
-  if (pattern.empty() || pattern.size() > size) return 0;
-  const void* hit = memmem(data, size, pattern.data(), pattern.size());
-  return hit ? static_cast<const char*>(hit) - data + 1 : 0;
-}
-
-// One-based position of the last occurrence, 0 when there is none: candidates
-// come from memrchr on the pattern's first byte, right to left.
-std::int64_t findLast(const char* data, std::size_t size, std::string_view pattern) {
-  const std::size_t length = pattern.size();
-  if (length == 0 || length > size) return 0;
-  const int first = static_cast<unsigned char>(pattern[0]);
-  std::size_t limit = size - length + 1;  // candidate starts lie in [0, limit)
-  while (limit > 0) {
-    const void* found = memrchr(data, first, limit);
-    if (!found) return 0;
-    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    if (std::memcmp(data + at + 1, pattern.data() + 1, length - 1) == 0) return static_cast<std::int64_t>(at) + 1;
-    limit = at;
-  }
-  return 0;
-}
-
 char cutByte(const Document& doc) { return doc.terminator.empty() ? '\n' : doc.terminator[0]; }
 
 // Document position of the first occurrence at `start` or later, 0 for none.
-std::int64_t searchForward(const Document& doc, std::string_view text, std::int64_t start, bool fold) {
+std::int64_t searchForward(const Document& doc, const Pattern& pattern, std::int64_t start) {
   const char cut = cutByte(doc);
-  const auto length = static_cast<std::int64_t>(text.size());
+  const auto length = static_cast<std::int64_t>(pattern.size());
   BlockReader reader(doc);
-  std::string folded;
   std::int64_t n = start;
   std::int64_t remaining = documentLength(doc) - start + 1;
   while (remaining > 0) {
@@ -171,13 +323,7 @@ std::int64_t searchForward(const Document& doc, std::string_view text, std::int6
         advance = std::max<std::int64_t>(size - (length - 1), 1);
       }
     }
-    const char* searched = piece.data();
-    if (fold) {
-      folded.resize(static_cast<std::size_t>(kept));
-      foldBytes(piece.data(), folded.data(), folded.size());
-      searched = folded.data();
-    }
-    std::int64_t m = findFirst(searched, static_cast<std::size_t>(kept), text);
+    std::int64_t m = find(pattern, piece.data(), static_cast<std::size_t>(kept), true);
     if (m > 0) return n + m - 1;
     n += advance;
     remaining -= advance;
@@ -186,11 +332,10 @@ std::int64_t searchForward(const Document& doc, std::string_view text, std::int6
 }
 
 // Document position of the last occurrence that ends at `end` or before, 0 for none.
-std::int64_t searchBackward(const Document& doc, std::string_view text, std::int64_t end, bool fold) {
+std::int64_t searchBackward(const Document& doc, const Pattern& pattern, std::int64_t end) {
   const char cut = cutByte(doc);
-  const auto length = static_cast<std::int64_t>(text.size());
+  const auto length = static_cast<std::int64_t>(pattern.size());
   BlockReader reader(doc);
-  std::string folded;
   std::int64_t e = std::min(end, documentLength(doc));
   std::int64_t remaining = e;
   while (remaining > 0) {
@@ -210,14 +355,7 @@ std::int64_t searchBackward(const Document& doc, std::string_view text, std::int
         consumed = std::max<std::int64_t>(size - (length - 1), 1);
       }
     }
-    const char* kept = piece.data() + keptFrom;
-    auto keptSize = static_cast<std::size_t>(size - keptFrom);
-    if (fold) {
-      folded.resize(keptSize);
-      foldBytes(kept, folded.data(), keptSize);
-      kept = folded.data();
-    }
-    std::int64_t r = findLast(kept, keptSize, text);
+    std::int64_t r = find(pattern, piece.data() + keptFrom, static_cast<std::size_t>(size - keptFrom), false);
     if (r > 0) return first + keptFrom + r - 1;
     e -= consumed;
     remaining -= consumed;
@@ -256,7 +394,8 @@ int lineOfPosition(const Document& doc, std::int64_t target, int low, int high) 
 }  // namespace
 
 std::int32_t RINSTR(std::string_view text, std::string_view pattern) {
-  return static_cast<std::int32_t>(findLast(text.data(), text.size(), pattern));
+  if (pattern.empty()) return 0;
+  return static_cast<std::int32_t>(find(Pattern(pattern, false), text.data(), text.size(), false));
 }
 
 void promptSearch(Viewer& viewer, char key) {
@@ -294,7 +433,7 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   const Document& doc = viewer.document;
   const ColourEntry& status = viewer.settings.colours.status();
   const int statusRow = viewer.view.pageLines + 5;
-  const bool fold = ignoreCase == -1;
+  const Pattern pattern(wanted, ignoreCase == -1);
 
   console.writeCells(std::string(1, start > 0 ? '\x10' : '\x11'), statusRow, 80,
                      static_cast<std::uint8_t>(status.attribute + 128), false);
@@ -304,11 +443,11 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   int low = 1;
   int high = doc.lineCount;
   if (start > 0) {
-    hit = searchForward(doc, wanted, start, fold);
+    hit = searchForward(doc, pattern, start);
     low = search.foundLine;
   } else {
     std::int64_t end = -std::int64_t{start} - length - 2;
-    if (end >= 1) hit = searchBackward(doc, wanted, end, fold);
+    if (end >= 1) hit = searchBackward(doc, pattern, end);
     high = search.foundLine;
   }
 

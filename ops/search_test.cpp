@@ -62,8 +62,8 @@ class SearchTest : public ::testing::Test {
         EXPECT_EQ(s.foundColumn, step.column);
         // foundPosition and the index agree on where the hit is.
         const Document& doc = t.viewer.document;
-        EXPECT_EQ(doc.textStart + s.foundPosition, doc.lineIndex[s.foundLine - 1] + doc.terminatorLength +
-                                                        s.foundColumn - 1);
+        EXPECT_EQ(doc.textStart + s.foundPosition,
+                  doc.lineIndex[s.foundLine - 1] + doc.terminatorLength + s.foundColumn - 1);
       }
     }
   }
@@ -92,7 +92,9 @@ TEST_F(SearchTest, FindsWhatEachKeyAndRepeatShouldFind) {
        {"ab ab ab"},
        "\n",
        {{'/', "ab", 1, 1}, {'3', nullptr, 1, 4}, {'3', nullptr, 1, 7}, {'9', nullptr, 1, 1}, {'9', nullptr, 0, 0}}},
-      {"backward over lines", {"cat", "dog", "cat dog", "cat"}, "\r\n",
+      {"backward over lines",
+       {"cat", "dog", "cat dog", "cat"},
+       "\r\n",
        {{'/', "cat", 1, 1}, {'3', nullptr, 3, 1}, {'3', nullptr, 4, 1}, {'9', nullptr, 3, 1}, {'9', nullptr, 1, 1}}},
       {"code page 850 letters fold", {"caf\x82", "CAF\x90"}, "\n", {{'F', "caf\x82", 1, 1}, {'3', nullptr, 2, 1}}},
   };
@@ -146,10 +148,10 @@ TEST_F(SearchTest, RepeatBeforeAnySearchOnlyBeeps) {
 
 TEST_F(SearchTest, HitLandsOnTheFourthTextRowAndInTheColumns) {
   std::vector<std::string> lines = numberedLines(30);
-  lines[1] = "second line HERE";                          // line 2
-  lines[9] = std::string(99, '.') + "12345";             // line 10: a 5-byte text at column 100
-  lines[19] = std::string(49, '.') + "abcde";            // line 20: at column 50
-  lines[24] = std::string(75, '.') + "vwxyz";            // line 25: last byte at column 80
+  lines[1] = "second line HERE";               // line 2
+  lines[9] = std::string(99, '.') + "12345";   // line 10: a 5-byte text at column 100
+  lines[19] = std::string(49, '.') + "abcde";  // line 20: at column 50
+  lines[24] = std::string(75, '.') + "vwxyz";  // line 25: last byte at column 80
   t.loadLines(lines);
   const struct {
     const char* text;
@@ -322,6 +324,46 @@ std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::st
   return 0;
 }
 
+// Every hit of `wanted` in `text` (loaded in `t`), forward from the first
+// byte and backward from past the end, up to `limit` each way, is the hit of
+// the piece-by-piece search. Returns how many hits there were forward.
+std::size_t expectPieceByPieceHits(TestViewer& t, const std::string& text, char cut, const std::string& wanted,
+                                   bool fold, std::size_t limit) {
+  const std::int16_t ignoreCase = fold ? -1 : 0;
+  std::vector<std::int64_t> expected, found;
+  for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, 1, fold); at > 0 && expected.size() < limit;
+       at = pieceByPieceSearch(text, cut, wanted, at + 1, fold))
+    expected.push_back(at);
+  t.viewer.search = SearchState{};
+  for (std::int32_t start = 1; found.size() < expected.size();) {
+    const int beeps = t.terminal.beeps;
+    searchDocument(t.viewer, wanted, start, ignoreCase);
+    if (t.terminal.beeps != beeps) break;
+    found.push_back(t.viewer.search.foundPosition);
+    start = t.viewer.search.foundPosition + 1;
+  }
+  EXPECT_EQ(found, expected) << "forward";
+  const std::size_t forward = expected.size();
+
+  expected.clear();
+  found.clear();
+  const auto pastEnd = static_cast<std::int64_t>(text.size() + wanted.size()) + 2;
+  for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, -pastEnd, fold); at > 0 && expected.size() < limit;
+       at = pieceByPieceSearch(text, cut, wanted, -(at + 1), fold))
+    expected.push_back(at);
+  t.viewer.search = SearchState{};
+  t.viewer.search.foundLine = t.viewer.document.lineCount;
+  for (std::int64_t start = -pastEnd; found.size() < expected.size();) {
+    const int beeps = t.terminal.beeps;
+    searchDocument(t.viewer, wanted, static_cast<std::int32_t>(start), ignoreCase);
+    if (t.terminal.beeps != beeps) break;
+    found.push_back(t.viewer.search.foundPosition);
+    start = -(t.viewer.search.foundPosition + 1);
+  }
+  EXPECT_EQ(found, expected) << "backward";
+  return forward;
+}
+
 // Documents larger than many read blocks, with lines of every kind (short,
 // just under and over 6000 bytes, far too long to cut), occurrences placed
 // across the ends of pieces and of blocks and across line terminators, and
@@ -360,46 +402,91 @@ TEST_F(SearchTest, BlockReadsFindWhatPieceByPieceReadsFind) {
       text.replace(at - 4, 4, "NeEd");
       text.replace(at + terminator.size(), 4, "NeEd");
     }
-    const char cut = terminator[0];
     const std::string patterns[] = {"NeEd", "n\x82\x90\xe9", "d" + terminator + "N", "dn", "N"};
     t.loadText(text, terminator);
     for (const std::string& pattern : patterns) {
       for (bool fold : {false, true}) {
-        const std::string wanted = fold ? foldCase(pattern) : pattern;
         SCOPED_TRACE("terminator " + std::to_string(terminator.size()) + ", pattern " + pattern +
                      (fold ? ", ignoring case" : ", exact"));
-        const std::int16_t ignoreCase = fold ? -1 : 0;
-        std::vector<std::int64_t> expected, found;
-        for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, 1, fold); at > 0 && expected.size() < 150;
-             at = pieceByPieceSearch(text, cut, wanted, at + 1, fold))
-          expected.push_back(at);
-        t.viewer.search = SearchState{};
-        for (std::int32_t start = 1; found.size() < expected.size();) {
-          const int beeps = t.terminal.beeps;
-          searchDocument(t.viewer, wanted, start, ignoreCase);
-          if (t.terminal.beeps != beeps) break;
-          found.push_back(t.viewer.search.foundPosition);
-          start = t.viewer.search.foundPosition + 1;
-        }
-        EXPECT_EQ(found, expected) << "forward";
-        EXPECT_GT(expected.size(), 3u);
+        EXPECT_GT(expectPieceByPieceHits(t, text, terminator[0], fold ? foldCase(pattern) : pattern, fold, 150), 3u);
+      }
+    }
+  }
+}
 
-        expected.clear();
-        found.clear();
-        const auto pastEnd = static_cast<std::int64_t>(text.size() + pattern.size()) + 2;
-        for (std::int64_t at = pieceByPieceSearch(text, cut, wanted, -pastEnd, fold); at > 0 && expected.size() < 150;
-             at = pieceByPieceSearch(text, cut, wanted, -(at + 1), fold))
-          expected.push_back(at);
-        t.viewer.search = SearchState{};
-        t.viewer.search.foundLine = t.viewer.document.lineCount;
-        for (std::int64_t start = -pastEnd; found.size() < expected.size();) {
-          const int beeps = t.terminal.beeps;
-          searchDocument(t.viewer, wanted, static_cast<std::int32_t>(start), ignoreCase);
-          if (t.terminal.beeps != beeps) break;
-          found.push_back(t.viewer.search.foundPosition);
-          start = -(t.viewer.search.foundPosition + 1);
+// One line holding the pattern once, at every place, in lines of every
+// length up to a few of the filter's 64-byte steps: the scan's first and
+// last steps, and the starts too few for a step, all find it, both ways.
+// The line's other bytes pass the filter for the first byte ignoring case
+// (0x80 and 0x92 beside the 0x82 and 0x90 of the pattern) or fold to a
+// letter of the pattern's middle.
+TEST_F(SearchTest, ScanFindsThePatternAtEveryPlaceOfALine) {
+  const std::string filler = "\x80\x92qQ";
+  for (std::size_t length : {1u, 2u, 3u, 65u}) {
+    std::string pattern = "\x82" + std::string(length > 2 ? length - 2 : 0, 'q') + (length > 1 ? "a" : "");
+    for (std::size_t size = length; size < length + 140; ++size) {
+      for (std::size_t at = 0; at + length <= size; ++at) {
+        std::string line;
+        for (std::size_t i = 0; i < size; ++i) line += filler[i % filler.size()];
+        line.replace(at, length, pattern);
+        t.loadText(line);  // no line end: the pattern can end at the last byte
+        for (bool fold : {false, true}) {
+          SCOPED_TRACE(std::to_string(length) + " bytes at " + std::to_string(at) + " of " + std::to_string(size) +
+                       (fold ? ", ignoring case" : ", exact"));
+          const std::string wanted = fold ? foldCase(pattern) : pattern;
+          t.viewer.search = SearchState{};
+          searchDocument(t.viewer, wanted, 1, fold ? -1 : 0);
+          EXPECT_EQ(t.viewer.search.foundPosition, static_cast<std::int32_t>(at + 1));
+          t.viewer.search = SearchState{};
+          searchDocument(t.viewer, wanted, -static_cast<std::int32_t>(size + length + 3), fold ? -1 : 0);
+          EXPECT_EQ(t.viewer.search.foundPosition, static_cast<std::int32_t>(at + 1));
         }
-        EXPECT_EQ(found, expected) << "backward";
+      }
+    }
+  }
+}
+
+// Texts of few distinct bytes, so that the vector filter's candidates and
+// hits are many: bytes above 127, the code page 850 letters in both cases,
+// bytes that pass the filter for two such cases but fold to neither (0x80
+// and 0x92 beside 0x82 and 0x90), and the three bytes that fold to A and to
+// Y. Patterns of 1 to 100 bytes cut from the text, searched for forward and
+// backward from many places, so that the pieces end anywhere in the filter's
+// 64-byte steps: each finds what the piece-by-piece search finds.
+TEST_F(SearchTest, VectorScanFindsWhatAPlainSearchFinds) {
+  std::uint32_t seed = 2026;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const std::string alphabet = "aAbB\xa6y\x98Y\x82\x90\x80\x92\x81\x9a \xff";
+  for (int round = 0; round < 6; ++round) {
+    std::string text;
+    while (text.size() < 30000) {
+      const std::uint32_t kind = next(10);
+      const std::size_t length = kind < 7 ? next(130) : kind < 9 ? 5940 + next(120) : 6500 + next(3000);
+      for (std::size_t i = 0; i < length; ++i) text += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      text += "\r\n";
+    }
+    t.loadText(text, "\r\n");
+    for (std::size_t length : {1u, 2u, 3u, 5u, 16u, 31u, 63u, 64u, 65u, 100u}) {
+      std::string pattern;
+      while (pattern.empty() || pattern.find('\r') != std::string::npos) {
+        pattern = text.substr(next(static_cast<std::uint32_t>(text.size() - length)), length);
+      }
+      for (bool fold : {false, true}) {
+        const std::string wanted = fold ? foldCase(pattern) : pattern;
+        for (int i = 0; i < 40; ++i) {
+          auto start = static_cast<std::int32_t>(1 + next(static_cast<std::uint32_t>(text.size())));
+          if (i % 2) start = -start - static_cast<std::int32_t>(length) - 1;
+          SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(length) + " bytes" +
+                       (fold ? ", ignoring case" : ", exact") + ", from " + std::to_string(start));
+          t.viewer.search = SearchState{};
+          const int beeps = t.terminal.beeps;
+          searchDocument(t.viewer, wanted, start, fold ? -1 : 0);
+          const std::int64_t found = t.terminal.beeps == beeps ? t.viewer.search.foundPosition : 0;
+          EXPECT_EQ(found, pieceByPieceSearch(text, '\r', wanted, start, fold));
+        }
       }
     }
   }
@@ -411,10 +498,28 @@ TEST(RINSTR, LastOccurrenceOrZero) {
     const char* pattern;
     int position;
   } cases[] = {{"abcabc", "bc", 5}, {"aaaa", "aa", 3}, {"abc", "abc", 1}, {"abc", "abcd", 0},
-               {"abc", "x", 0},     {"", "a", 0},      {"xa", "a", 2},     {"ab ab ab", "ab", 7}};
+               {"abc", "x", 0},     {"", "a", 0},      {"xa", "a", 2},    {"ab ab ab", "ab", 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
     EXPECT_EQ(RINSTR(c.text, c.pattern), c.position);
+  }
+  // Texts of every length around the filter's 64-byte steps, of two bytes
+  // that differ in the top bit, against the plain search from the right.
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (std::size_t size = 0; size < 300; ++size) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += next(4) ? '\x01' : '\x81';
+    for (std::size_t length : {1u, 2u, 4u, 70u}) {
+      const std::string pattern =
+          size >= length && next(2) ? text.substr(next(size - length + 1), length) : std::string(length, '\x81');
+      SCOPED_TRACE(std::to_string(size) + " bytes, pattern of " + std::to_string(length));
+      const std::size_t expected = text.rfind(pattern);
+      EXPECT_EQ(RINSTR(text, pattern), expected == std::string::npos ? 0 : static_cast<std::int32_t>(expected) + 1);
+    }
   }
 }
 
