@@ -131,8 +131,7 @@ std::string expandCapability(const std::string& format, int p1, int p2) {
 }
 
 FrameWriter::FrameWriter(TerminalStrings strings, bool unicodeGlyphs)
-    : s_(std::move(strings)), returnNewline_(s_.carriageReturn + s_.newline) {
-  for (int c = 0; c < 256; ++c) appendGlyph(glyph_[c], static_cast<std::uint8_t>(c), unicodeGlyphs);
+    : s_(std::move(strings)), returnNewline_(s_.carriageReturn + s_.newline), unicodeGlyphs_(unicodeGlyphs) {
   if (s_.colours >= 8 && (s_.foreground.empty() || s_.background.empty())) s_.colours = 0;
   ansiColours_ = s_.colours >= 8 && !sgrParameters(expandCapability(s_.foreground, 1)).empty() &&
                  !sgrParameters(expandCapability(s_.background, 1)).empty() &&
@@ -208,8 +207,8 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   heldRows_ = -1;
   lines_ = std::max(1, f.lines);
   columns_ = std::max(1, f.columns);
-  screen_.assign(static_cast<std::size_t>(lines_) * kScreenColumns, Shown{' ', kDefaultColours});
-  exactCells_.assign(screen_.size(), Cell{});
+  screen_.resize(static_cast<std::size_t>(lines_) * kScreenColumns);
+  exactCells_.resize(screen_.size());
   exact_.fill(false);
   row_ = column_ = -1;
   cursorState_ = CursorState::Unknown;
@@ -229,13 +228,20 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
     if (count[best] > 0) fill = static_cast<std::uint16_t>(best);
   }
   setAttribute(fill, out);
+  // One row is filled, and copied to the others.
+  auto fillScreen = [&](Shown blank) {
+    std::fill_n(screen_.begin(), kScreenColumns, blank);
+    for (int t = 1; t < lines_; ++t)
+      std::copy_n(screen_.begin(), kScreenColumns, screen_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+  };
   if (s_.clearScreen.empty()) {
     // Nothing clears this terminal: every cell is sent.
-    for (auto& cell : screen_) cell.attribute = kUnknown;
+    fillScreen(Shown{' ', kUnknown});
+    std::fill(exactCells_.begin(), exactCells_.end(), Cell{});
     return;
   }
   out += s_.clearScreen;
-  for (auto& cell : screen_) cell.attribute = fill;
+  fillScreen(Shown{' ', fill});
   row_ = column_ = 0;
   for (int t = 0; t < lines_; ++t) noteBlankRow(t, fill);
 }
@@ -357,6 +363,16 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
   if (top < 0 || bottom - top + 1 < 4) return false;
   const std::uint8_t fill = f.cells[static_cast<std::ptrdiff_t>(bottom) * kScreenColumns + kScreenColumns - 1].attribute;
+  // Rows that show blanks in those colours already (a screen just cleared)
+  // need no blanking. A row known exactly is compared as frame cells; any
+  // other holds a cell no frame has.
+  Cell blankRow[kScreenColumns];
+  std::fill_n(blankRow, kScreenColumns, Cell{' ', fill});
+  bool blank = true;
+  for (int t = top; t <= bottom && blank; ++t)
+    blank = exact_[t] && std::memcmp(exactCells_.data() + static_cast<std::ptrdiff_t>(t) * kScreenColumns, blankRow,
+                                     sizeof blankRow) == 0;
+  if (blank) return false;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
     const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
@@ -367,12 +383,6 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
     if (same < kScreenColumns / 2) ++rewritten;
   }
   if (rewritten * 2 < bottom - top + 1) return false;
-  // Rows that show blanks in those colours already (a screen just cleared)
-  // need no blanking.
-  bool blank = true;
-  for (int t = top; t <= bottom && blank; ++t)
-    for (int c = 0; c < kScreenColumns && blank; ++c) blank = shown(t, c) == Shown{' ', fill};
-  if (blank) return false;
   setAttribute(fill, out);
   setRegion(top, bottom, out);
   out += expand(s_.scrollForward, bottom - top + 1, 0);
@@ -510,9 +520,9 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
     if (cell.character >= 0x20 && cell.character < 0x7F) {
       text[length++] = static_cast<char>(cell.character);  // its own glyph
     } else {
-      const std::string& glyph = glyph_[cell.character];
-      std::memcpy(text + length, glyph.data(), glyph.size());
-      length += glyph.size();
+      const std::string& g = glyph(cell.character);
+      std::memcpy(text + length, g.data(), g.size());
+      length += g.size();
     }
     held[c] = Shown{cell.character, cell.attribute};
   }
@@ -530,6 +540,12 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       column_ = 0;
     }
   }
+}
+
+const std::string& FrameWriter::glyph(std::uint8_t character) {
+  std::string& g = glyph_[character];
+  if (g.empty()) appendGlyph(g, character, unicodeGlyphs_);
+  return g;
 }
 
 void FrameWriter::moveTo(int row, int column, std::string& out) {

@@ -137,6 +137,9 @@ class FrameWriter {
   bool ansiColours_ = false;  // setaf and setab are both ESC [ n m: one sequence sets both
   const std::string& colourString(bool foreground, int colour);
   std::array<std::string, 32> colourStrings_;  // setaf then setab of colours 0-15, as sent or as SGR parameters
+  // The glyph of a character as sent, made at its first use.
+  const std::string& glyph(std::uint8_t character);
+  bool unicodeGlyphs_;
   std::array<std::string, 256> glyph_;
 
   bool fresh_ = true;
