@@ -316,17 +316,16 @@ TEST(TtyTerminalOnPty, AQuitSignalIsNeverSleptThrough) {
           while (true) ::pause();
         }).detach();
       } else {
-        // Two descriptors left: /dev/tty takes one, the terminal description
-        // another for a moment, and the pipe would need two.
+        // The pipe is made once, when our handlers are first installed: here
+        // with no descriptor left for it.
         struct rlimit limit {};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 64);
         ::setrlimit(RLIMIT_NOFILE, &limit);
         std::vector<int> spare;
         for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) spare.push_back(fd);
-        if (spare.size() < 2) return 51;
-        ::close(spare.back());
-        ::close(spare[spare.size() - 2]);
+        SignalSet().installPlainWait();
+        for (int fd : spare) ::close(fd);
       }
       TtyTerminal t;
       if (!t.enterFullScreen()) return 1;
