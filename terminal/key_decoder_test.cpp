@@ -206,8 +206,9 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
                         {"\x1b~x", kExtendedKeyBase + 3},        // after every fixed one
                         {"\x1b!", kExtendedKeyBase + 4},         // before every fixed one
                         {"\x1b[25~", kExtendedKeyBase + 5},
-                        {"\x1b", kExtendedKeyBase + 6},  // ESC alone: left out
-                        {"x", kExtendedKeyBase + 1}});   // not a sequence: left out
+                        {std::string("\x1b[Z\0", 4), kExtendedKeyBase + 7},  // a fixed one and a NUL: its own
+                        {"\x1b", kExtendedKeyBase + 6},                      // ESC alone: left out
+                        {"x", kExtendedKeyBase + 1}});                       // not a sequence: left out
   const struct {
     const char* name;
     std::string bytes;
@@ -222,6 +223,7 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
       {"terminfo first", "\x1b!", kExtendedKeyBase + 4, 2, false},
       {"start of terminfo only", "\x1b[200", 0, 0, true},
       {"fixed wins a clash", "\x1b[A", kExtendedKeyBase + kScanUp, 3, false},
+      {"a NUL makes another sequence", std::string("\x1b[Z\0", 4), kExtendedKeyBase + 7, 4, false},
       {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + kScanShiftF1, 7, false},
       {"start of a longer one", "\x1b[11", 0, 0, true},
       {"complete yet a prefix", "\x1b[<", kMouseSgrCode, 3, false},

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace dolv {
@@ -214,9 +217,8 @@ static_assert(wellFormed(kFixed), "the fixed key sequences are sorted, each once
 
 // Whether sequence `a` sorts before `b`, byte by byte as unsigned values, as
 // std::string_view's < does. Sequences are short and share their first
-// bytes, so the loop, inlined into each search step, is cheaper than a
-// general comparison: the table is searched some three hundred times while
-// the viewer starts, and again for each key.
+// bytes: this small loop is cheaper than a general comparison in the
+// searches made for each key.
 bool sortsBefore(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
@@ -224,16 +226,55 @@ bool sortsBefore(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// A sequence of at most eight bytes as one number, its bytes from the most
+// significant down and zeros after them. No fixed sequence holds a NUL, so
+// the numbers of the fixed table are in its order, and a sequence without a
+// NUL is in the table exactly when its number is: the start-up check of the
+// terminal's strings against the table compares numbers.
+constexpr std::uint64_t packed(std::string_view s) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v = v << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+  return v;
+}
+
+constexpr bool packsInOrder() {
+  for (std::size_t i = 0; i < kFixed.size(); ++i) {
+    if (kFixed[i].bytes.find('\0') != std::string_view::npos) return false;
+    if (i > 0 && !(packed(kFixed[i - 1].bytes) < packed(kFixed[i].bytes))) return false;
+  }
+  return true;
+}
+static_assert(packsInOrder(), "the fixed key sequences pack into numbers in their order");
+
+// The number of fixed sequence i, read from its eight bytes as spelled (the
+// bytes after the sequence are 0): no table of numbers of its own.
+std::uint64_t packedFixed(std::size_t i) {
+  std::uint64_t v;
+  std::memcpy(&v, kSpelled[i].bytes, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+bool fixedHas(std::string_view bytes) {
+  if (bytes.size() > 8 || bytes.find('\0') != std::string_view::npos) return false;
+  const std::uint64_t key = packed(bytes);
+  std::size_t low = 0, high = kSequenceCount;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (packedFixed(mid) < key) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low < kSequenceCount && packedFixed(low) == key;
+}
+
 }  // namespace
 
 std::span<const KeyEntry> keySequences() { return kFixed; }
 
 KeyTable::KeyTable(const std::vector<KeySequence>& terminfo) : entries_(kFixed), longest_(kFixedLongest) {
-  auto less = [](const Entry& e, std::string_view b) { return sortsBefore(e.bytes, b); };
-  auto fixedHas = [&](std::string_view b) {
-    auto it = std::lower_bound(kFixed.begin(), kFixed.end(), b, less);
-    return it != kFixed.end() && it->bytes == b;
-  };
   // The terminal's strings the fixed table lacks; where the fixed table has
   // the same bytes its meaning holds.
   std::vector<const KeySequence*> added;
