@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -258,50 +259,57 @@ void Console::printNumber(std::int64_t number, bool lineBreak) {
   printText(text + " ", lineBreak);
 }
 
-void Console::printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values) {
-  std::string out;
+void Console::printFormatted(std::string_view printTemplate, std::span<const FormatValue> values) {
+  // Nothing goes past column 80: the line is built only as far as it fits.
+  const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1);
+  char out[kScreenColumns];
+  std::size_t length = 0;
+  auto put = [&](std::string_view s) {
+    const std::size_t n = std::min(s.size(), room - length);
+    std::memcpy(out + length, s.data(), n);
+    length += n;
+  };
+  auto putBlanks = [&](std::size_t n) {
+    n = std::min(n, room - length);
+    std::memset(out + length, ' ', n);
+    length += n;
+  };
+  char digits[24];
   std::size_t next = 0;
-  for (std::size_t i = 0; i < printTemplate.size();) {
-    char t = printTemplate[i];
+  auto nextValue = [&]() -> std::string_view {
+    if (next >= values.size()) return {};
+    const FormatValue& v = values[next++];
+    if (const auto* text = std::get_if<std::string_view>(&v)) return *text;
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::get<std::int64_t>(v)).ptr;
+    return {digits, static_cast<std::size_t>(end - digits)};
+  };
+  for (std::size_t i = 0; i < printTemplate.size() && length < room;) {
+    const char t = printTemplate[i];
     if (t == '\\') {
       std::size_t close = printTemplate.find('\\', i + 1);
       if (close != std::string_view::npos) {
-        std::size_t width = close - i + 1;
-        std::string value;
-        if (next < values.size()) {
-          const FormatValue& v = values[next++];
-          value = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
-                                                         : std::to_string(std::get<std::int64_t>(v));
-        }
-        value.resize(width, ' ');
-        out += value;
+        const std::size_t width = close - i + 1;
+        const std::string_view value = nextValue().substr(0, width);
+        put(value);
+        putBlanks(width - value.size());
         i = close + 1;
         continue;
       }
     } else if (t == '#') {
       std::size_t end = i;
       while (end < printTemplate.size() && printTemplate[end] == '#') ++end;
-      std::size_t width = end - i;
-      std::string value;
-      if (next < values.size()) {
-        const FormatValue& v = values[next++];
-        value = std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
-                                                        : std::get<std::string>(v);
-      }
-      // A number wider than its field is shown whole; the row cut below keeps
-      // the line within the screen.
-      if (value.size() < width) value.insert(0, width - value.size(), ' ');
-      out += value;
+      const std::size_t width = end - i;
+      // A number wider than its field is shown whole; the row's end cuts it.
+      const std::string_view value = nextValue();
+      if (value.size() < width) putBlanks(width - value.size());
+      put(value);
       i = end;
       continue;
     }
-    out += t;
+    put(std::string_view(&t, 1));
     ++i;
   }
-  const int columnsLeft = kScreenColumns - cursorColumn_ + 1;
-  const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(columnsLeft);
-  if (out.size() > room) out.resize(room);
-  printGlyphs(out, false);
+  printGlyphs(std::string_view(out, length), false);
 }
 
 std::string Console::readLine() {

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,8 +34,9 @@ std::uint8_t makeAttribute(int foreground, int background);
 // Foreground = low four bits, plus 16 when bit 7 is set; background = bits 4-6.
 Colours splitAttribute(std::uint8_t attribute);
 
-// A value for printFormatted: text for a text field, a number for a number field.
-using FormatValue = std::variant<std::string, std::int64_t>;
+// A value for printFormatted: text for a text field, a number for a number
+// field. Text is viewed, not copied: it lives until the print returns.
+using FormatValue = std::variant<std::string_view, std::int64_t>;
 
 class Console {
  public:
@@ -93,7 +96,10 @@ class Console {
   // unchanged. Everything is written as glyphs (the values come from outside
   // as often as not). Nothing is written past column 80 of the row it starts
   // on, so a value too wide for its field never wraps or scrolls.
-  void printFormatted(std::string_view printTemplate, const std::vector<FormatValue>& values);
+  void printFormatted(std::string_view printTemplate, std::span<const FormatValue> values);
+  void printFormatted(std::string_view printTemplate, std::initializer_list<FormatValue> values) {
+    printFormatted(printTemplate, std::span<const FormatValue>(values.begin(), values.size()));
+  }
 
   // Reads a line at the cursor: typed characters are echoed in the current
   // colours, Backspace removes the last one, Enter ends it. Esc returns the

@@ -167,13 +167,15 @@ void redrawScreen(Console& console, RenderInputs& in) {
   console.writeCells(firstRow, 1, 1, colours.status().attribute, false);
 
   console.moveCursor(statusRow, 1);
-  std::vector<FormatValue> values{in.title};
-  if (!in.date.empty()) values.emplace_back(in.date);
-  values.emplace_back(std::int64_t{view.topLine});
-  values.emplace_back(std::int64_t{doc.lineCount});
-  values.emplace_back(std::int64_t{view.leftColumn});
-  values.emplace_back(std::int64_t{doc.longestLine});
-  console.printFormatted(in.run.statusTemplate, values);
+  FormatValue values[6];
+  std::size_t count = 0;
+  values[count++] = std::string_view(in.title);
+  if (!in.date.empty()) values[count++] = std::string_view(in.date);
+  values[count++] = std::int64_t{view.topLine};
+  values[count++] = std::int64_t{doc.lineCount};
+  values[count++] = std::int64_t{view.leftColumn};
+  values[count++] = std::int64_t{doc.longestLine};
+  console.printFormatted(in.run.statusTemplate, std::span<const FormatValue>(values, count));
 
   if (in.run.mouseButtons > 0 && view.rulerOn == 0) {
     mouseShow(console);
