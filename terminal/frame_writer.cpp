@@ -209,6 +209,7 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   columns_ = std::max(1, f.columns);
   screen_.resize(static_cast<std::size_t>(lines_) * kScreenColumns);
   exactCells_.resize(screen_.size());
+  for (int t = 0; t < kMaxScreenRows; ++t) slot_[t] = t;
   exact_.fill(false);
   row_ = column_ = -1;
   cursorState_ = CursorState::Unknown;
@@ -335,22 +336,22 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
       out += expand(s_.scrollReverse, n, 0);
     }
   }
-  // The terminal's rows moved by `best`: the model's move the same way.
-  auto rowAt = [&](int t) { return screen_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns; };
-  auto exactAt = [&](int t) { return exactCells_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns; };
+  // The terminal's rows moved by `best`: the model's move the same way, by
+  // turning the rows' places round; the rows that went out come in blank.
   const int firstNew = best > 0 ? bottom + 1 - n : top;
+  const auto band = slot_.begin() + top, bandEnd = slot_.begin() + bottom + 1;
+  const auto exactBand = exact_.begin() + top, exactEnd = exact_.begin() + bottom + 1;
   if (best > 0) {
-    std::copy(rowAt(top + n), rowAt(bottom + 1), rowAt(top));
-    std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Shown{' ', fill});
-    std::copy(exactAt(top + n), exactAt(bottom + 1), exactAt(top));
-    std::copy(exact_.begin() + top + n, exact_.begin() + bottom + 1, exact_.begin() + top);
+    std::rotate(band, band + n, bandEnd);
+    std::rotate(exactBand, exactBand + n, exactEnd);
   } else {
-    std::copy_backward(rowAt(top), rowAt(bottom + 1 - n), rowAt(bottom + 1));
-    std::fill(rowAt(top), rowAt(top + n), Shown{' ', fill});
-    std::copy_backward(exactAt(top), exactAt(bottom + 1 - n), exactAt(bottom + 1));
-    std::copy_backward(exact_.begin() + top, exact_.begin() + bottom + 1 - n, exact_.begin() + bottom + 1);
+    std::rotate(band, bandEnd - n, bandEnd);
+    std::rotate(exactBand, exactEnd - n, exactEnd);
   }
-  for (int t = firstNew; t < firstNew + n; ++t) noteBlankRow(t, fill);
+  for (int t = firstNew; t < firstNew + n; ++t) {
+    std::fill_n(heldRow(t), kScreenColumns, Shown{' ', fill});
+    noteBlankRow(t, fill);
+  }
   return best;
 }
 
@@ -370,8 +371,7 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   std::fill_n(blankRow, kScreenColumns, Cell{' ', fill});
   bool blank = true;
   for (int t = top; t <= bottom && blank; ++t)
-    blank = exact_[t] && std::memcmp(exactCells_.data() + static_cast<std::ptrdiff_t>(t) * kScreenColumns, blankRow,
-                                     sizeof blankRow) == 0;
+    blank = exact_[t] && std::memcmp(exactRow(t), blankRow, sizeof blankRow) == 0;
   if (blank) return false;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
@@ -397,21 +397,20 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
 // holds no frame cell.
 std::uint64_t FrameWriter::shownRowHash(int row, std::uint64_t unknown) const {
   if (!exact_[row]) return unknown;
-  return rowHash(exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns);
+  return rowHash(exactRow(row));
 }
 
 // True when row `row` of the terminal is known to hold the frame's row as
 // it is (all 80 cells); false says nothing.
 bool FrameWriter::knownSame(const Frame& f, int row) const {
-  return exact_[row] && std::memcmp(f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns,
-                                    exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns,
+  return exact_[row] && std::memcmp(f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns, exactRow(row),
                                     kScreenColumns * sizeof(Cell)) == 0;
 }
 
 // Takes row `row` of screen_ into exactCells_ after it changed.
 void FrameWriter::noteRow(int row) {
-  Cell* cells = exactCells_.data() + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
-  const Shown* held = &shown(row, 0);
+  Cell* cells = exactRow(row);
+  const Shown* held = heldRow(row);
   bool exact = true;
   for (int c = 0; c < kScreenColumns; ++c) {
     exact = exact && held[c].attribute <= 0xFF;
@@ -422,14 +421,13 @@ void FrameWriter::noteRow(int row) {
 
 // Row `row` of screen_ was made all blanks in `fill`.
 void FrameWriter::noteBlankRow(int row, std::uint16_t fill) {
-  auto cells = exactCells_.begin() + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
-  std::fill(cells, cells + kScreenColumns, Cell{' ', static_cast<std::uint8_t>(fill)});
+  std::fill_n(exactRow(row), kScreenColumns, Cell{' ', static_cast<std::uint8_t>(fill)});
   exact_[row] = fill <= 0xFF;
 }
 
 bool FrameWriter::sameRow(const Frame& f, int row) const {
   const Cell* cells = f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
-  const Shown* held = &shown(row, 0);
+  const Shown* held = heldRow(row);
   for (int c = 0; c < kScreenColumns; ++c)
     if (held[c].character != cells[c].character || held[c].attribute != cells[c].attribute) return false;
   return true;
@@ -486,7 +484,7 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
     out += s_.clearToEnd;
     for (int k = eraseFrom; k < width; ++k) {
       shown(t, k) = Shown{' ', end.attribute};
-      exactCells_[static_cast<std::size_t>(t) * kScreenColumns + k] = Cell{' ', end.attribute};
+      exactRow(t)[k] = Cell{' ', end.attribute};
     }
   }
 }
@@ -509,7 +507,7 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
   // append; a glyph is at most four bytes of UTF-8.
   char text[kScreenColumns * 4];
   std::size_t length = 0;
-  Shown* held = &shown(t, 0);
+  Shown* held = heldRow(t);
   for (int c = from; c <= to; ++c) {
     const Cell cell = row[c];
     if (cell.attribute != attribute_) {
@@ -527,8 +525,7 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
     held[c] = Shown{cell.character, cell.attribute};
   }
   out.append(text, length);
-  std::memcpy(exactCells_.data() + static_cast<std::ptrdiff_t>(t) * kScreenColumns + from, row + from,
-              static_cast<std::size_t>(to - from + 1) * sizeof(Cell));
+  std::memcpy(exactRow(t) + from, row + from, static_cast<std::size_t>(to - from + 1) * sizeof(Cell));
   column_ = to + 1;
   if (column_ >= columns_) {
     if (!s_.autoMargins) {

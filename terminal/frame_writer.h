@@ -127,10 +127,17 @@ class FrameWriter {
   void noteRow(int row);
   void noteBlankRow(int row, std::uint16_t fill);
   std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
-  Shown& shown(int row, int column) { return screen_[static_cast<std::size_t>(row) * kScreenColumns + column]; }
-  const Shown& shown(int row, int column) const {
-    return screen_[static_cast<std::size_t>(row) * kScreenColumns + column];
+  // Terminal row `row` of screen_ and of exactCells_.
+  Shown* heldRow(int row) { return screen_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns; }
+  const Shown* heldRow(int row) const {
+    return screen_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns;
   }
+  Cell* exactRow(int row) { return exactCells_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns; }
+  const Cell* exactRow(int row) const {
+    return exactCells_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns;
+  }
+  Shown& shown(int row, int column) { return heldRow(row)[column]; }
+  const Shown& shown(int row, int column) const { return heldRow(row)[column]; }
 
   TerminalStrings s_;
   std::string returnNewline_;  // carriageReturn then newline: the start of the next row
@@ -144,8 +151,11 @@ class FrameWriter {
 
   bool fresh_ = true;
   int lines_ = 0, columns_ = 0;
-  std::vector<Shown> screen_;  // lines_ rows of 80 cells
-  // Row t of screen_ as frame cells, where every one of its cells holds a
+  std::vector<Shown> screen_;  // lines_ rows of 80 cells, terminal row t at slot_[t]
+  // Where each terminal row is kept: a scroll turns the places round
+  // instead of moving the cells.
+  std::array<int, kMaxScreenRows> slot_{};
+  // Terminal row t of screen_ as frame cells, where every one of its cells holds a
   // frame cell (exact_[t]): a row of a frame that equals it is then found
   // unchanged with one comparison of memory.
   std::vector<Cell> exactCells_;
