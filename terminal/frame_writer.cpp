@@ -442,11 +442,19 @@ bool FrameWriter::sameCell(const Frame& f, int row, int column) const {
 void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
   const int width = std::min(columns_, kScreenColumns);
   const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
+  // A row known exactly is compared as frame cells, and its equal ends four
+  // cells at a time.
+  const Cell* exact = exact_[t] ? exactRow(t) : nullptr;
+  auto same = [&](int c) { return exact ? exact[c] == row[c] : sameCell(f, t, c); };
+  auto sameFour = [&](int c) { return exact && std::memcmp(exact + c, row + c, 4 * sizeof(Cell)) == 0; };
   int first = 0;
-  while (first < width && sameCell(f, t, first)) ++first;
+  while (first + 4 <= width && sameFour(first)) first += 4;
+  while (first < width && same(first)) ++first;
   if (first == width) return;
+  // Cell `first` differs, so no four equal cells reach back past it.
   int last = width - 1;
-  while (sameCell(f, t, last)) --last;
+  while (last >= 3 && sameFour(last - 3)) last -= 4;
+  while (same(last)) --last;
 
   // The blank end of the row may be erased in one go where erasing leaves
   // exactly those blanks: the colours in force fill it, and nothing lies to
@@ -458,20 +466,20 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
     int blankFrom = width;
     while (blankFrom > 0 && row[blankFrom - 1] == end) --blankFrom;
     int from = std::max(blankFrom, first);
-    while (from <= last && sameCell(f, t, from)) ++from;
+    while (from <= last && same(from)) ++from;
     if (from <= last && width - from > static_cast<int>(s_.clearToEnd.size())) eraseFrom = from;
   }
   // Changed stretches; short equal gaps are sent again with them.
   int c = first;
   const int stop = std::min(last + 1, eraseFrom);
   while (c < stop) {
-    if (sameCell(f, t, c)) {
+    if (same(c)) {
       ++c;
       continue;
     }
     int to = c;
     for (int probe = c + 1; probe < stop; ++probe) {
-      if (sameCell(f, t, probe)) continue;
+      if (same(probe)) continue;
       if (probe - to - 1 >= kRewriteGap) break;
       to = probe;
     }
