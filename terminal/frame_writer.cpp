@@ -293,11 +293,20 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
     for (int t = first; t <= last; ++t) changed += held[t + shift] != wanted[t];
     return changed;
   };
+  // Rows all alike (a screen just cleared) cannot be moved into a better
+  // place: a shift by k rows changes the k rows that come in, at least as
+  // many as it keeps from changing.
+  auto heldAlike = [&] {
+    for (int t = top + 1; t <= bottom; ++t)
+      if (held[t] != held[top]) return false;
+    return true;
+  };
   // A shift by k rows brings in k rows at least, so once the best so far
   // changes no more than k rows, no longer shift can do better.
   const int unmoved = changedRows(0);
   int best = 0, bestChanged = unmoved;
-  for (int k = 1; k < height && k < bestChanged; ++k)
+  for (int k = 1; k < height && k < bestChanged; ++k) {
+    if (k == 2 && best == 0 && heldAlike()) break;
     for (int shift : {k, -k}) {
       int changed = changedRows(shift);
       if (changed < bestChanged) {
@@ -305,6 +314,7 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
         bestChanged = changed;
       }
     }
+  }
   if (best == 0 || unmoved - bestChanged < 2) return 0;
 
   // The rows that come in are blank in the colours in force (or the
