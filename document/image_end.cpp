@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "platform/file_system.h"
 
 namespace dolv {
@@ -20,10 +21,13 @@ Error elfDamaged(const std::string& what) { return fail("the program file's ELF 
 // off + len within size, without the sum ever wrapping.
 bool fits(std::uint64_t off, std::uint64_t len, std::uint64_t size) { return off <= size && len <= size - off; }
 
+// A table read from the file, into memory not first filled with zeros.
+using Table = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
+
 // Reads exactly `count` bytes at `offset`; a short read is an error here, since
 // every caller has already checked that the stretch lies inside the file.
-Result<std::vector<unsigned char>> readExact(RandomAccessFile& file, std::uint64_t offset, std::size_t count) {
-  std::vector<unsigned char> bytes(count);
+Result<Table> readExact(RandomAccessFile& file, std::uint64_t offset, std::size_t count) {
+  Table bytes(count);
   std::size_t done = 0;
   while (done < count) {
     auto got = file.readAt(offset + done, bytes.data() + done, count - done);
