@@ -207,8 +207,6 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   heldRows_ = -1;
   lines_ = std::max(1, f.lines);
   columns_ = std::max(1, f.columns);
-  screen_.resize(static_cast<std::size_t>(lines_) * kScreenColumns);
-  exactCells_.resize(screen_.size());
   for (int t = 0; t < kMaxScreenRows; ++t) slot_[t] = t;
   exact_.fill(false);
   row_ = column_ = -1;
@@ -229,22 +227,26 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
     if (count[best] > 0) fill = static_cast<std::uint16_t>(best);
   }
   setAttribute(fill, out);
-  // One row is filled, and copied to the others.
-  auto fillScreen = [&](Shown blank) {
-    std::fill_n(screen_.begin(), kScreenColumns, blank);
-    for (int t = 1; t < lines_; ++t)
-      std::copy_n(screen_.begin(), kScreenColumns, screen_.begin() + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+  // Each screen is made of one row copied: copies of whole rows are cheap,
+  // setting the cells one by one is not.
+  auto fillRows = [&](auto& rows, auto blank) {
+    decltype(blank) line[kScreenColumns];
+    std::fill_n(line, kScreenColumns, blank);
+    rows.clear();
+    rows.reserve(static_cast<std::size_t>(lines_) * kScreenColumns);
+    for (int t = 0; t < lines_; ++t) rows.insert(rows.end(), line, line + kScreenColumns);
   };
   if (s_.clearScreen.empty()) {
     // Nothing clears this terminal: every cell is sent.
-    fillScreen(Shown{' ', kUnknown});
-    std::fill(exactCells_.begin(), exactCells_.end(), Cell{});
+    fillRows(screen_, Shown{' ', kUnknown});
+    fillRows(exactCells_, Cell{});
     return;
   }
   out += s_.clearScreen;
-  fillScreen(Shown{' ', fill});
+  fillRows(screen_, Shown{' ', fill});
+  fillRows(exactCells_, Cell{' ', static_cast<std::uint8_t>(fill)});
   row_ = column_ = 0;
-  for (int t = 0; t < lines_; ++t) noteBlankRow(t, fill);
+  for (int t = 0; t < lines_; ++t) exact_[t] = fill <= 0xFF;  // every row as noteBlankRow leaves it
 }
 
 void FrameWriter::setRegion(int top, int bottom, std::string& out) {
