@@ -18,7 +18,8 @@ Figures (80 x 25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8):
                   found" row), beside the floor (dolv_floors: large reads and
                   memmem over as many bytes of the same program file), and a
                   copy of the whole document (Alt-C F, Enter until the file is
-                  in place) beside cp of the program file (1.5 MB more) and an
+                  in place and the viewer writes again, so the copy's syncs
+                  are done) beside cp of the program file (1.5 MB more) and an
                   fsync of the copy, each copy after a sync; the growth as a
                   log-log slope (1 is linear)
   size            of dolv-bare, beside the floor program (static, stripped)
@@ -94,7 +95,15 @@ def copy_whole(viewer, env, first, workdir, expected):
     sent = s.send(b"\r")
     while not (os.path.exists(target) and os.path.getsize(target) == expected):
         s._read(0.0005)
-    done = time.perf_counter()
+    # The file may be in place before it is on the disk (a new file is named
+    # before its fsync): the copy is done when the viewer next writes, the
+    # redraw after the copy or its answer to a Down.
+    s.settle(0)
+    s.send(rb.DOWN)
+    shown = len(s.output)
+    while len(s.output) == shown:
+        s._read(0.0005)
+    done = s.last_byte
     s.settle()
     s.finish([(b"\x1b", 0.04), (b"", 0.04)])
     os.unlink(target)

@@ -14,7 +14,8 @@ Result<void> OutputFile::copyFrom(RandomAccessFile& source, std::uint64_t offset
 }
 
 Result<void> OutputFile::copyThroughBuffer(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) {
-  constexpr std::uint64_t kPieceBytes = 64 * 1024;
+  // Large pieces: fewer calls, and a disk file written in whole pages.
+  constexpr std::uint64_t kPieceBytes = 1024 * 1024;
   std::string piece;
   while (count > 0) {
     piece.resize(static_cast<std::size_t>(std::min(count, kPieceBytes)));

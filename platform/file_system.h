@@ -50,7 +50,7 @@ class OutputFile {
   // failed read fails the copy with the read's reason, a source that ends
   // sooner (cut short while it is copied) with kSourceEndedEarly, and a
   // failed write as write() does; a failed copy is not to be committed. Here
-  // the bytes pass through a buffer; a real disk copies them within the kernel.
+  // the bytes pass through a buffer; a real disk may copy them within the kernel.
   virtual Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count);
 
   static constexpr const char* kSourceEndedEarly = "the file copied from ended early";

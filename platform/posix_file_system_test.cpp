@@ -201,8 +201,9 @@ TEST_F(PosixFileSystemTest, OverwriteDropsSetIdBits) {
 
 // A range of one file copied into another (as a copy of the document does):
 // after bytes written before it, clipped at the source's end, into a new,
-// a replaced and an appended file; a copy that cannot be finished leaves
-// the target as it was.
+// a replaced and an appended file, at the same place within a page as in
+// the source or elsewhere; a copy that cannot be finished leaves the target
+// as it was.
 TEST_F(PosixFileSystemTest, CopiesARangeOfAFileAfterWhatWasWritten) {
   std::string source;
   for (std::uint32_t i = 0; source.size() < 300000; ++i) source += static_cast<char>((i * 2654435761u) >> 24);
@@ -217,6 +218,7 @@ TEST_F(PosixFileSystemTest, CopiesARangeOfAFileAfterWhatWasWritten) {
       {"new.txt", OpenMode::Overwrite, 777, 250000},      {"old.txt", OpenMode::Overwrite, 0, 300000},
       {"log.txt", OpenMode::Append, 123, 200000},         {"past-end.txt", OpenMode::Overwrite, 299000, 5000},
       {"beyond-end.txt", OpenMode::Overwrite, 400000, 9}, {"nothing.txt", OpenMode::Append, 10, 0},
+      {"in-page.txt", OpenMode::Overwrite, 4096 + 5, 250000},  // after "head|", as in the source
   };
   put("old.txt", "old contents");
   put("log.txt", "log: ");
