@@ -157,6 +157,11 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
        "Cannot write /out.txt: No space left on device"},
       {"disk full during an append", "/out.txt", 'A',
        [](TestViewer& t) { t.fs.failWrite("/out.txt", "File too large", 3); }, "Cannot write /out.txt: File too large"},
+      {"new file whose name was taken meanwhile", "/new.txt", 'O',
+       [](TestViewer& t) { t.fs.failCommit("/new.txt", "File exists"); }, "Cannot write /new.txt: File exists"},
+      {"new file failing to sync", "/new.txt", 'O',
+       [](TestViewer& t) { t.fs.failCommit("/new.txt", "Input/output error"); },
+       "Cannot write /new.txt: Input/output error"},
       {"no permission", "/out.txt", 'O', [](TestViewer& t) { t.fs.failOpen("/out.txt", "Permission denied"); },
        "Cannot write /out.txt: Permission denied"},
       {"a directory", "/docs", 'O', [](TestViewer&) {}, "Cannot write /docs: Is a directory"},
@@ -196,6 +201,7 @@ TEST_F(CopyTest, FailuresLeaveTheTargetAsItWasAndSayWhy) {
     c.setUp(v);
     writeLines(v.viewer, 1, 10, c.destination, c.mode);
     EXPECT_EQ(*v.fs.files.at("/out.txt"), "KEEP ME");
+    EXPECT_FALSE(v.fs.files.count("/new.txt"));
     EXPECT_TRUE(v.fs.devices.empty());
     EXPECT_TRUE(v.system.spoolJobs.empty());
     EXPECT_EQ(v.terminal.beeps, 1);

@@ -134,7 +134,7 @@ struct Snapshot {
 
 Snapshot snapshot(const std::string& path, const std::string& dir) {
   Snapshot s;
-  struct stat st;
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) s.mode = st.st_mode;
   s.content = S_ISDIR(st.st_mode) ? "<directory>" : readFile(path);
   s.names = listing(dir);
@@ -223,12 +223,13 @@ TEST_F(SafeOutput, DiskFullLeavesTheFileAsItWas) {
   const std::string small = dir_ + "/SMALL";
   if (!mountSmall(small)) GTEST_SKIP() << "cannot mount a 64 KiB tmpfs here (needs root)";
   const std::string target = small + "/OUT.TXT";
-  for (char mode : {'O', 'A'}) {
+  for (const char* mode : {"O", "A", "new"}) {
     SCOPED_TRACE(std::string("mode ") + mode);
-    writeFile(target, "the old contents\r\n", 0640);
+    ::unlink(target.c_str());
+    if (mode[0] != 'n') writeFile(target, "the old contents\r\n", 0640);
     Snapshot before = snapshot(target, small);
     DiskViewer v(manyLines(2000));  // about 120 KB
-    v.copyTo(target, mode);
+    v.copyTo(target, mode[0] == 'A' ? 'A' : 'O');
     EXPECT_EQ(v.terminal.beeps, 1);
     EXPECT_NE(v.statusRow().find("No space left on device"), std::string::npos) << v.statusRow();
     expectUnchanged(before, target, small);

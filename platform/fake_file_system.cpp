@@ -59,6 +59,7 @@ class FakeOutputFile : public OutputFile {
     return {};
   }
   Result<void> commit() override {
+    if (auto f = fs_.commitFailures.find(path_); f != fs_.commitFailures.end()) return fail(path_ + ": " + f->second);
     if (device_) {
       fs_.devices[path_] += pending_;
       return {};

@@ -25,6 +25,9 @@ class FakeFileSystem : public FileSystem {
   void makeWriteOnly(const std::string& path) { writeOnly.insert(path); }
   // Writes to `path` fail with `reason` once `afterBytes` bytes were written.
   void failWrite(const std::string& path, std::string reason, std::size_t afterBytes = 0);
+  // The commit of a write to `path` fails with `reason` (a sync that fails,
+  // a name taken since the write began); nothing of the write is kept.
+  void failCommit(const std::string& path, std::string reason) { commitFailures[path] = std::move(reason); }
   // Reads of `path`, from files opened before or after, fail with `reason`
   // once they reach beyond its first `afterBytes` bytes; with an empty reason
   // they end there, as in a file cut short while its size is still read.
@@ -46,6 +49,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> directories;
   std::map<std::string, std::string> devices;  // bytes written to each device
   std::map<std::string, std::string> openFailures;
+  std::map<std::string, std::string> commitFailures;
   std::set<std::string> writeOnly;
   struct IoFailure {
     std::string reason;

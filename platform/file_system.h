@@ -33,7 +33,8 @@ class RandomAccessFile {
 };
 
 // A destination being written. Nothing is final until commit(): an overwrite
-// writes a temporary file that commit renames over the target; an object
+// writes a temporary file that commit renames over the target (a new file
+// may be written unnamed and named by commit); an object
 // destroyed without a successful commit leaves the target as it was (the
 // temporary removed, an append truncated back).
 class OutputFile {

@@ -35,6 +35,27 @@ void closeQuietly(int& fd) {
   fd = -1;
 }
 
+// Removes the file at `path` if it is still the one of `made` (a file the
+// writer itself made): one that has taken the name since is left alone.
+void removeIfStill(const std::string& path, const struct stat& made) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino) ::unlink(path.c_str());
+}
+
+// Makes a new name in the directory of `path` durable. A failure leaves
+// nothing to undo: the file is complete under its name.
+void syncDirectoryOf(const std::string& path) {
+  int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// The name under which the process reaches its descriptor `fd` as a file:
+// linking it gives an unnamed file a name, for any user.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 class PosixRandomAccessFile : public RandomAccessFile {
  public:
   PosixRandomAccessFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -214,17 +235,63 @@ class ReplacingFile : public DescriptorOutput {
     if (::close(fd) != 0) return failWith(errno);
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return failWith(errno);
     committed_ = true;
-    // The rename is done; a directory that cannot be synced leaves nothing to undo.
-    int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+    syncDirectoryOf(target_);
     return {};
   }
 
  private:
   std::string tempPath_, target_;
+  bool committed_ = false;
+};
+
+// A new regular file, written unnamed in its directory (O_TMPFILE) and linked
+// under its name at commit, before its fsync: the link is the same inode's
+// metadata, so on a journaling file system that one fsync commits both the
+// bytes and the name, where a temporary file renamed into place needs a
+// second commit for the directory (the directory's sync after the link
+// finds nothing to commit and only flushes the disk's cache). The link never
+// replaces anything: a file or symbolic link that has taken the name since
+// the copy began (one the user was not asked about) fails the commit. A
+// failure after the link removes the file linked, and only that one.
+class LinkingFile : public DescriptorOutput {
+ public:
+  LinkingFile(int fd, const struct stat& made, std::string target, std::string shownPath)
+      : DescriptorOutput(fd, std::move(shownPath)), made_(made), target_(std::move(target)) {}
+  ~LinkingFile() override {
+    closeQuietly(fd_);  // unlinked, the file goes with its descriptor
+    if (!committed_) undo();
+  }
+
+  Result<void> commit() override {
+    if (!failure_.empty()) return fail(failure_);
+    if (::linkat(AT_FDCWD, descriptorPath(fd_).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      return failWith(errno);
+    linked_ = true;
+    if (::fsync(fd_) != 0) return failWith(errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return failWith(errno);
+    committed_ = true;
+    // On a file system without a journal the name needs the directory's own sync.
+    syncDirectoryOf(target_);
+    return {};
+  }
+
+ private:
+  void undo() {
+    if (linked_) removeIfStill(target_, made_);
+    linked_ = false;
+  }
+
+  Result<void> failWith(int err) override {
+    Result<void> failed = DescriptorOutput::failWith(err);
+    undo();
+    return failed;
+  }
+
+  struct stat made_;
+  std::string target_;
+  bool linked_ = false;
   bool committed_ = false;
 };
 
@@ -234,12 +301,7 @@ class ReplacingFile : public DescriptorOutput {
 class AppendingFile : public DescriptorOutput {
  public:
   AppendingFile(int fd, const struct stat& opened, bool created, std::string target, std::string shownPath)
-      : DescriptorOutput(fd, std::move(shownPath)),
-        original_(opened.st_size),
-        device_(opened.st_dev),
-        inode_(opened.st_ino),
-        created_(created),
-        target_(std::move(target)) {}
+      : DescriptorOutput(fd, std::move(shownPath)), opened_(opened), created_(created), target_(std::move(target)) {}
   ~AppendingFile() override {
     if (!committed_) undo();
     closeQuietly(fd_);
@@ -260,14 +322,14 @@ class AppendingFile : public DescriptorOutput {
   }
 
  private:
-  bool isOpened(const struct stat& st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+  bool isOpened(const struct stat& st) const { return st.st_dev == opened_.st_dev && st.st_ino == opened_.st_ino; }
 
   void undo() {
     struct stat st;
     if (created_) {
-      if (::lstat(target_.c_str(), &st) == 0 && isOpened(st)) ::unlink(target_.c_str());
+      removeIfStill(target_, opened_);
     } else if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && isOpened(st)) {
-      while (::ftruncate(fd_, original_) != 0 && errno == EINTR) {
+      while (::ftruncate(fd_, opened_.st_size) != 0 && errno == EINTR) {
       }
     }
   }
@@ -279,9 +341,7 @@ class AppendingFile : public DescriptorOutput {
     return failed;
   }
 
-  off_t original_;
-  dev_t device_;
-  ino_t inode_;
+  struct stat opened_;  // as opened: its size is the length an undo cuts back to
   bool created_;
   std::string target_;
   bool committed_ = false;
@@ -320,6 +380,23 @@ Result<std::unique_ptr<OutputFile>> openDirect(const std::string& target, const 
   int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return std::unique_ptr<OutputFile>(new DirectFile(fd, shown));
+}
+
+// A new file for `target` as LinkingFile writes it, or none where the file
+// system makes no unnamed files or /proc does not reach the descriptor (the
+// caller then writes a named temporary file, which gives any reason for a
+// failure).
+std::unique_ptr<OutputFile> openUnnamed(const std::string& dir, const std::string& target, const std::string& shown,
+                                        mode_t permissions) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat made, reached;
+  if (::fchmod(fd, permissions) != 0 || ::fstat(fd, &made) != 0 || ::stat(descriptorPath(fd).c_str(), &reached) != 0 ||
+      reached.st_dev != made.st_dev || reached.st_ino != made.st_ino) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new LinkingFile(fd, made, target, shown));
 }
 
 }  // namespace
@@ -428,6 +505,8 @@ Result<std::unique_ptr<OutputFile>> PosixFileSystem::openOutput(const std::strin
     permissions = st.st_mode & 01777;
   }
   std::string dir = directoryOf(target);
+  if (!exists)
+    if (auto linking = openUnnamed(dir, target, path, permissions)) return linking;
   std::string temp = dir + "/." + baseNameOf(target) + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -3,7 +3,9 @@
 // Output keeps the user's data safe: an overwrite of a regular file goes to a
 // temporary file in the same directory (with the old permissions, less the
 // set-user-ID and set-group-ID bits) that commit() syncs and renames over the
-// target, so a failure leaves the old file and no temporary behind; a file
+// target, so a failure leaves the old file and no temporary behind; a new
+// file is written unnamed where the file system can (else as an overwrite)
+// and named at commit, unless something has taken the name since; a file
 // the user may not write is refused, as cp refuses it; a symbolic link is
 // followed and its target replaced, the link kept; devices, FIFOs and other
 // non-regular files are written directly and never renamed over; a failed

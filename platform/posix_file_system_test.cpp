@@ -10,19 +10,57 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 // Another program creating a file in the moment between the check for it
 // and its opening: the open of `gRacePath` that creates first makes the
-// file with gRaceContent as the other program would.
+// file with gRaceContent as the other program would. With gNoUnnamedFiles
+// the file system makes no unnamed files (O_TMPFILE), as some do not;
+// gFailSync and gFailClose make the next fsync or close of a regular file
+// fail with EIO, the close after closing it, as the kernel does, each after
+// running gBeforeFailing (another program acting in that moment).
 namespace {
 std::string gRacePath;
 const char kRaceContent[] = "THEIRS";
+bool gNoUnnamedFiles = false;
+bool gFailSync = false;
+bool gFailClose = false;
+std::function<void()> gBeforeFailing;
+
+bool isRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int failNow() {
+  if (gBeforeFailing) gBeforeFailing();
+  errno = EIO;
+  return -1;
+}
 }  // namespace
+
+extern "C" int fsync(int fd) {
+  if (gFailSync && isRegularFile(fd)) {
+    gFailSync = false;
+    return failNow();
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int close(int fd) {
+  if (gFailClose && isRegularFile(fd)) {
+    gFailClose = false;
+    ::syscall(SYS_close, fd);
+    return failNow();
+  }
+  return static_cast<int>(::syscall(SYS_close, fd));
+}
 
 extern "C" int open(const char* file, int flags, ...) {
   mode_t mode = 0;
@@ -31,6 +69,10 @@ extern "C" int open(const char* file, int flags, ...) {
     va_start(args, flags);
     mode = static_cast<mode_t>(va_arg(args, int));
     va_end(args);
+  }
+  if (gNoUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
   }
   if (!gRacePath.empty() && gRacePath == file) {
     gRacePath.clear();
@@ -147,6 +189,87 @@ TEST_F(PosixFileSystemTest, FailedOrAbandonedOverwriteLeavesTheOldFile) {
   out->reset();
   EXPECT_EQ(get("out.txt"), "old contents");
   EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+}
+
+// A new file gets its name only at commit, with no temporary name before,
+// and where the file system makes no unnamed files through a temporary
+// file renamed into place; either way nothing is left of a copy given up.
+TEST_F(PosixFileSystemTest, NewFileIsNamedOnlyAtCommit) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file linked" : "temporary file renamed");
+    gNoUnnamedFiles = !unnamed;
+    auto out = files_.openOutput(path("new.txt"), OpenMode::Overwrite);
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE((*out)->write("new text"));
+    EXPECT_EQ(names().size(), unnamed ? 0u : 1u);
+    ASSERT_TRUE((*out)->commit());
+    out->reset();
+    EXPECT_EQ(get("new.txt"), "new text");
+    EXPECT_EQ(names(), std::vector<std::string>{"new.txt"});
+    ASSERT_EQ(::unlink(path("new.txt").c_str()), 0);
+
+    out = files_.openOutput(path("new.txt"), OpenMode::Overwrite);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE((*out)->write("given up"));
+    out->reset();
+    EXPECT_TRUE(names().empty());
+  }
+  gNoUnnamedFiles = false;
+}
+
+// A file or a symbolic link that takes the name of a new file while it is
+// written (nobody was asked whether to replace it) fails the commit and
+// stays as it is; nothing is written through the link.
+TEST_F(PosixFileSystemTest, NewFileNeverReplacesWhatTookItsNameSince) {
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "symbolic link" : "file");
+    auto out = files_.openOutput(path("new.txt"), OpenMode::Overwrite);
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE((*out)->write("mine"));
+    if (link) {
+      ASSERT_EQ(::symlink("elsewhere.txt", path("new.txt").c_str()), 0);
+    } else {
+      put("new.txt", "THEIRS");
+    }
+    auto committed = (*out)->commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error(), path("new.txt") + ": File exists");
+    out->reset();
+    EXPECT_EQ(fs::is_symlink(path("new.txt")), link);
+    EXPECT_EQ(get("new.txt"), link ? "" : "THEIRS");  // the link leads nowhere
+    EXPECT_EQ(names(), std::vector<std::string>{"new.txt"});
+    ASSERT_EQ(::unlink(path("new.txt").c_str()), 0);
+  }
+}
+
+// A sync or close that fails once the new file has its name removes that
+// file, and only that one: a file another program has put in its place by
+// then stays.
+TEST_F(PosixFileSystemTest, NewFileFailingAfterItIsNamedIsRemoved) {
+  for (bool* failure : {&gFailSync, &gFailClose}) {
+    for (bool replaced : {false, true}) {
+      SCOPED_TRACE(std::string(failure == &gFailSync ? "fsync" : "close") + (replaced ? ", replaced" : ""));
+      auto out = files_.openOutput(path("new.txt"), OpenMode::Overwrite);
+      ASSERT_TRUE(out) << out.error();
+      ASSERT_TRUE((*out)->write("mine"));
+      if (replaced) {
+        gBeforeFailing = [this] {
+          put("other.txt", "OTHER");
+          ::rename(path("other.txt").c_str(), path("new.txt").c_str());
+        };
+      }
+      *failure = true;
+      auto committed = (*out)->commit();
+      *failure = false;
+      gBeforeFailing = nullptr;
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(committed.error(), path("new.txt") + ": Input/output error");
+      out->reset();
+      EXPECT_EQ(get("new.txt"), replaced ? "OTHER" : "");
+      EXPECT_EQ(names(), replaced ? std::vector<std::string>{"new.txt"} : std::vector<std::string>{});
+      ::unlink(path("new.txt").c_str());
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, AppendAddsAndAFailedAppendIsCutBack) {
