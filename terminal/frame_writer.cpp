@@ -539,8 +539,7 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       text[length++] = static_cast<char>(cell.character);  // its own glyph
     } else {
       const std::string& g = glyph(cell.character);
-      std::memcpy(text + length, g.data(), g.size());
-      length += g.size();
+      length += g.copy(text + length, g.size());
     }
     held[c] = Shown{cell.character, cell.attribute};
   }
