@@ -241,21 +241,26 @@ TEST(TtyTerminalOnPty, TerminalThatGoesAwayEndsTheViewerAsAHangUp) {
   }
 }
 
+// Compiles terminfo source `text` into `dir` (extended names kept); `dir`,
+// or empty when tic failed.
+std::string compileDescription(const std::string& dir, const std::string& text) {
+  std::ofstream(dir + "/entry.src") << text;
+  std::string output = dir, source = dir + "/entry.src";
+  char tic[] = "tic", x[] = "-x", o[] = "-o";
+  char* argv[] = {tic, x, o, output.data(), source.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (::posix_spawnp(&pid, "tic", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid) return {};
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? dir : std::string();
+}
+
 // A terminal description whose restore strings are long: the emergency
 // restore must send all of it.
 std::string longDescription(const std::string& dir) {
   std::string rmcup;
   for (int i = 0; i < 150; ++i) rmcup += "\\E[0m";
   rmcup += "\\E[?1049l";
-  std::ofstream(dir + "/long.src") << "dolv-long|terminal with a long rmcup,\n\trmcup=" << rmcup << ",\n\tuse=xterm,\n";
-  std::string output = dir, source = dir + "/long.src";
-  char tic[] = "tic", o[] = "-o";
-  char* argv[] = {tic, o, output.data(), source.data(), nullptr};
-  pid_t pid = 0;
-  int status = 0;
-  if (::posix_spawnp(&pid, "tic", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid)
-    return {};
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? dir : std::string();
+  return compileDescription(dir, "dolv-long|terminal with a long rmcup,\n\trmcup=" + rmcup + ",\n\tuse=xterm,\n");
 }
 
 TEST(TtyTerminalOnPty, EveryEndingSignalPutsTheTerminalBack) {
@@ -449,6 +454,49 @@ TEST_F(OwnPty, EscapeDelayTellsTheEscKeyFromASequence) {
     EXPECT_EQ(t.pollKey(), "") << "nothing left over";
   }
   t.leaveFullScreen();
+}
+
+// The keys of the terminal's own description, standard and extended names
+// alike, are read with their meaning, and its strings are the ones sent. Its
+// extended capabilities are of all three kinds (xterm's flags, U8, the keys),
+// so the extended strings are found among the names of each kind.
+TEST_F(OwnPty, TheDescriptionsOwnKeysAndStringsAreUsed) {
+  char dirTemplate[] = "/tmp/dolv-terminfo.XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string terminfo = compileDescription(dirTemplate,
+                                                  "dolv-keys|terminal whose keys send sequences of its own,\n"
+                                                  "\tkf1=\\E[91~, kcuu1=\\E[92~, kent=\\E[93~, kLFT5=\\E[94~, "
+                                                  "kDN5=\\E[95~, U8#1,\n\tsmcup=\\E[?1049h\\E[91m, use=xterm,\n");
+  ASSERT_FALSE(terminfo.empty()) << "tic could not compile the description";
+  ::setenv("TERMINFO", terminfo.c_str(), 1);
+  ::setenv("TERM", "dolv-keys", 1);  // TearDown puts TERM back
+  struct LeaveTerminfo {
+    ~LeaveTerminfo() { ::unsetenv("TERMINFO"); }
+  } leaveTerminfo;
+  {
+    TtyTerminal t(slave_);
+    EXPECT_EQ(t.mouseButtonCount(), 2);  // kmous, as xterm's
+    ASSERT_TRUE(t.enterFullScreen());
+    EXPECT_NE(drain().find("\x1b[?1049h\x1b[91m\x1b[?1h\x1b="), std::string::npos) << "smcup, then smkx";
+    const struct {
+      const char* name;
+      std::string bytes, key;
+    } cases[] = {
+        {"kf1", "\x1b[91~", std::string("\0\x3b", 2)},
+        {"kcuu1", "\x1b[92~", std::string("\0\x48", 2)},
+        {"kent", "\x1b[93~", "\r"},
+        {"kLFT5", "\x1b[94~", std::string("\0\x73", 2)},
+        {"kDN5", "\x1b[95~", std::string("\0\x91", 2)},
+        {"a fixed one still", "\x1b[1;5D", std::string("\0\x73", 2)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      type(c.bytes);
+      EXPECT_EQ(nextKey(t), c.key);
+    }
+    t.leaveFullScreen();
+  }
+  std::filesystem::remove_all(dirTemplate);
 }
 
 TEST_F(OwnPty, ResizeRedrawsAtTheNewSize) {
