@@ -303,6 +303,11 @@ std::int64_t searchForward(const Document& doc, const Pattern& pattern, std::int
   BlockReader reader(doc);
   std::int64_t n = start;
   std::int64_t remaining = documentLength(doc) - start + 1;
+  // Document positions [clearFrom, clearTo) that the last look for a cut
+  // byte passed over: they hold none. With lines just under a piece long, a
+  // piece without a cut is followed by one that starts just before its end,
+  // whose look would otherwise pass over nearly all the same bytes again.
+  std::int64_t clearFrom = 0, clearTo = 0;
   while (remaining > 0) {
     std::int64_t size = std::min(remaining, kPieceBytes);
     const std::string_view piece = reader.from(n, size, remaining);
@@ -315,10 +320,14 @@ std::int64_t searchForward(const Document& doc, const Pattern& pattern, std::int
     std::int64_t kept = size;
     std::int64_t advance = size;
     if (size < remaining) {
-      const void* q = memrchr(piece.data(), cut, static_cast<std::size_t>(size));
+      const std::int64_t known = n >= clearFrom && n < clearTo ? std::min(clearTo, n + size) - n : 0;
+      const void* q = memrchr(piece.data() + known, cut, static_cast<std::size_t>(size - known));
+      clearFrom = n;
+      clearTo = n + size;
       if (q) {
         kept = static_cast<const char*>(q) - piece.data();
         advance = kept + 1;
+        clearFrom = n + advance;
       } else {
         advance = std::max<std::int64_t>(size - (length - 1), 1);
       }
