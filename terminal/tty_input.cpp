@@ -152,6 +152,8 @@ bool TtySource::readSome() {
     return false;
   }
   held_.append(buffer, static_cast<std::size_t>(n));
+  lastReadMs_ = monotonicMs();
+  lastReadFull_ = static_cast<std::size_t>(n) == sizeof buffer;
   return true;
 }
 

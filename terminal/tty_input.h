@@ -36,6 +36,9 @@ class TtySource : public InputSource {
   InputItem next(int timeoutMs, bool rawByte) override;
   bool holding() const { return !held_.empty(); }
   void clear() { held_.clear(); }
+  // The last read took all the terminal had (it did not fill its buffer)
+  // less than `ms` ago: whatever came since came after it.
+  bool drainedWithin(double ms) const { return lastReadMs_ >= 0 && !lastReadFull_ && monotonicMs() - lastReadMs_ < ms; }
 
  private:
   bool fill(int timeoutMs);
@@ -46,7 +49,9 @@ class TtySource : public InputSource {
   const KeyTable& table_;
   int delay_;
   std::string held_;
-  int reads_ = 0;  // items read since the key began
+  int reads_ = 0;           // items read since the key began
+  double lastReadMs_ = -1;  // when the last read that got bytes ended; -1: none yet
+  bool lastReadFull_ = false;
 };
 
 // Plain mode: reads what has arrived on `fd` (the rest of an escape sequence

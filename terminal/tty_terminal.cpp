@@ -647,6 +647,15 @@ bool TtyTerminal::inputPending() {
   if (!fullScreen_ || suspended_) return false;
   // Bytes already read wait in the source; the descriptor would not show them.
   if (screen_->source->holding() || decoder_.hasPending()) return true;
+  // Keys that came together came in that read. One that comes within a
+  // millisecond after it (faster than any key repeat) costs one frame more,
+  // and the wait that follows takes it at once; the look it saves is the
+  // dearest part of a held key's work.
+  constexpr double kFreshReadMs = 1;
+  if (screen_->source->drainedWithin(kFreshReadMs)) {
+    nothingWaiting_ = true;
+    return false;
+  }
   pollfd p{screen_->fd, POLLIN, 0};
   const int r = ::poll(&p, 1, 0);
   nothingWaiting_ = r == 0;

@@ -605,6 +605,30 @@ TEST_F(OwnPty, AKeyThatComesAfterTheLookForInputIsTaken) {
   t.leaveFullScreen();
 }
 
+// Right after a read that took all the terminal had, inputPending need not
+// look again; after a read that filled its buffer, or some time after, it
+// must: keys that wait are not presented one by one.
+TEST_F(OwnPty, InputPendingLooksAgainAfterAFullReadOrSomeTimeAfter) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  drain();
+  type(std::string(600, 'k'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // all of it has come
+  EXPECT_EQ(nextKey(t), "k");
+  for (int i = 1; i < 512; ++i) ASSERT_EQ(t.pollKey(), "k") << i;
+  EXPECT_TRUE(t.inputPending()) << "the read filled its buffer: more waits";
+  for (int i = 512; i < 600; ++i) ASSERT_EQ(t.pollKey(), "k") << i;
+  EXPECT_EQ(t.pollKey(), "");
+
+  type("a");
+  EXPECT_EQ(nextKey(t), "a");
+  type("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.inputPending()) << "a key that came well after the read";
+  EXPECT_EQ(t.pollKey(), "b");
+  t.leaveFullScreen();
+}
+
 TEST_F(OwnPty, PlainModeKeyWaitTakesKeysAndClicksAndPutsTheModesBack) {
   struct termios before {};
   ::tcgetattr(slave_, &before);
