@@ -314,16 +314,24 @@ KeyTable::Match KeyTable::match(std::string_view bytes) const {
   auto less = [](const Entry& e, std::string_view b) { return sortsBefore(e.bytes, b); };
   // A longer sequence starting with all of `bytes` sorts right after them.
   auto at = std::lower_bound(entries_.begin(), entries_.end(), bytes, less);
-  if (at != entries_.end() && at->bytes == bytes) ++at;
+  // All of `bytes` a sequence (as a held key sends it): the longest at their
+  // start, with no second search.
+  const bool whole = at != entries_.end() && at->bytes == bytes;
+  bool found = whole && bytes.size() >= 2;
+  if (found) {
+    m.code = at->code;
+    m.length = bytes.size();
+  }
+  if (whole) ++at;
   m.longerPossible =
       at != entries_.end() && at->bytes.size() > bytes.size() && at->bytes.substr(0, bytes.size()) == bytes;
-  for (std::size_t n = std::min(bytes.size(), longest_); n >= 2; --n) {
+  for (std::size_t n = std::min(bytes.size(), longest_); n >= 2 && !found; --n) {
     std::string_view head = bytes.substr(0, n);
     auto it = std::lower_bound(entries_.begin(), entries_.end(), head, less);
     if (it != entries_.end() && it->bytes == head) {
       m.code = it->code;
       m.length = n;
-      break;
+      found = true;
     }
   }
   return m;
