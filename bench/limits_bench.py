@@ -11,8 +11,8 @@ Figures (80 x 25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8):
                   PATH and with an empty PATH (the viewer's init file search)
   per key         callgrind instructions per Down and per Up (20 of each, the
                   run less its start), and CPU time per key with Down held at
-                  30 keys a second for 3 s (wait4 rusage, less a run that only
-                  starts and idles as long), dolv beside less
+                  30 keys a second for 10 s (wait4 rusage, less a run that only
+                  starts and idles as long), dolv and less in turn
   largest texts   documents of 1000 to 16000 lines of 5999 bytes (6 to 96 MB):
                   a search with no hit from the top (Enter until the "not
                   found" row), beside the floor (dolv_floors: large reads and
@@ -160,9 +160,11 @@ def key_instructions(program_argv, env, first, workdir, tag):
     return (down - base) / 20, (both - down) / 20
 
 
-def held_key_cpu(program_argv, env, first, quit_keys, keys=90, rate=30.0):
+def held_key_cpu(program_argv, env, first, quit_keys, keys=300, rate=30.0):
     """CPU seconds per key with Down sent `rate` times a second, less the CPU
-    of a run that idles as long."""
+    of a run that idles as long. 300 keys (10 s): the start and quit, which
+    the idle run takes away, vary by about a millisecond from run to run,
+    which over 90 keys was 10 us a key."""
     def run(send):
         s = rb.Session(program_argv, env)
         s.wait_for(first, 30)
@@ -199,8 +201,11 @@ def document_figures(args, build, workdir, env, less, timer, floor_screen):
     print("\n".join(table) + "\n", file=sys.stderr)
 
     esc_quit = [(b"\x1b", 0.04), (b"", 0.04)]
-    cpu_d = [held_key_cpu([viewer], env, first, esc_quit) for _ in range(args.n)]
-    cpu_l = [held_key_cpu([less, doc], env, first, [(b"q", 0.01)]) for _ in range(args.n)]
+    # Turn about, so a busy spell of the machine falls on both programs.
+    cpu_d, cpu_l = [], []
+    for _ in range(args.n):
+        cpu_d.append(held_key_cpu([viewer], env, first, esc_quit))
+        cpu_l.append(held_key_cpu([less, doc], env, first, [(b"q", 0.01)]))
     table = ["| per key | dolv | less | dolv / less |", "| --- | --- | --- | --- |",
              f"| CPU per key, Down held at 30/s | {statistics.median(cpu_d) * 1e6:.0f} us | "
              f"{statistics.median(cpu_l) * 1e6:.0f} us | {statistics.median(cpu_d) / statistics.median(cpu_l):.2f} |"]
