@@ -360,10 +360,7 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
     std::rotate(band, bandEnd - n, bandEnd);
     std::rotate(exactBand, exactEnd - n, exactEnd);
   }
-  for (int t = firstNew; t < firstNew + n; ++t) {
-    std::fill_n(heldRow(t), kScreenColumns, Shown{' ', fill});
-    noteBlankRow(t, fill);
-  }
+  for (int t = firstNew; t < firstNew + n; ++t) noteBlankRow(t, fill);
   return best;
 }
 
@@ -398,10 +395,7 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   setAttribute(fill, out);
   setRegion(top, bottom, out);
   out += expand(s_.scrollForward, bottom - top + 1, 0);
-  for (int t = top; t <= bottom; ++t) {
-    for (int c = 0; c < kScreenColumns; ++c) shown(t, c) = Shown{' ', fill};
-    noteBlankRow(t, fill);
-  }
+  for (int t = top; t <= bottom; ++t) noteBlankRow(t, fill);
   return true;
 }
 
@@ -431,8 +425,10 @@ void FrameWriter::noteRow(int row) {
   exact_[row] = exact;
 }
 
-// Row `row` of screen_ was made all blanks in `fill`.
+// Terminal row `row` was made all blanks in `fill`: screen_ and exactCells_
+// take them.
 void FrameWriter::noteBlankRow(int row, std::uint16_t fill) {
+  std::fill_n(heldRow(row), kScreenColumns, Shown{' ', fill});
   std::fill_n(exactRow(row), kScreenColumns, Cell{' ', static_cast<std::uint8_t>(fill)});
   exact_[row] = fill <= 0xFF;
 }
