@@ -35,11 +35,14 @@ void closeQuietly(int& fd) {
   fd = -1;
 }
 
+// Whether `a` and `b` describe the same file.
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Removes the file at `path` if it is still the one of `made` (a file the
 // writer itself made): one that has taken the name since is left alone.
 void removeIfStill(const std::string& path, const struct stat& made) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino) ::unlink(path.c_str());
+  if (::lstat(path.c_str(), &st) == 0 && sameFile(st, made)) ::unlink(path.c_str());
 }
 
 // Makes a new name in the directory of `path` durable. A failure leaves
@@ -322,13 +325,11 @@ class AppendingFile : public DescriptorOutput {
   }
 
  private:
-  bool isOpened(const struct stat& st) const { return st.st_dev == opened_.st_dev && st.st_ino == opened_.st_ino; }
-
   void undo() {
     struct stat st;
     if (created_) {
       removeIfStill(target_, opened_);
-    } else if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && isOpened(st)) {
+    } else if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && sameFile(st, opened_)) {
       while (::ftruncate(fd_, opened_.st_size) != 0 && errno == EINTR) {
       }
     }
@@ -392,7 +393,7 @@ std::unique_ptr<OutputFile> openUnnamed(const std::string& dir, const std::strin
   if (fd < 0) return nullptr;
   struct stat made, reached;
   if (::fchmod(fd, permissions) != 0 || ::fstat(fd, &made) != 0 || ::stat(descriptorPath(fd).c_str(), &reached) != 0 ||
-      reached.st_dev != made.st_dev || reached.st_ino != made.st_ino) {
+      !sameFile(reached, made)) {
     ::close(fd);
     return nullptr;
   }
