@@ -25,6 +25,8 @@
 namespace dolv {
 
 inline constexpr int kMaxLines = 16000;
+inline constexpr int kWindowBytes = 6000;
+inline constexpr int kWindowLead = 1000;  // bytes kept in front of the top line
 
 // The allocator of the line index. An element made without a value is left
 // as the memory holds it: sizing the index for a read then costs no fill of
@@ -46,8 +48,6 @@ struct UninitialisedAllocator : std::allocator<T> {
   }
 };
 using LineIndex = std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>>;
-inline constexpr int kWindowBytes = 6000;
-inline constexpr int kWindowLead = 1000;  // bytes kept in front of the top line
 
 struct Document {
   std::unique_ptr<RandomAccessFile> programFile;
