@@ -106,8 +106,6 @@ constexpr int modified(const KeyForms& k, int m) {
   }
 }
 
-constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
-
 // One fixed sequence while it is spelled: ESC, then what is appended.
 struct Spelling {
   char bytes[8] = {'\x1b'};
@@ -137,37 +135,37 @@ constexpr void spellSequences(Add add) {
   constexpr int kModifiers[] = {2, 3, 4, 5, 6};
   for (char c : std::string_view("ABCDHFPQRS")) {
     KeyForms k = *letterKey(c);
-    add(esc() << 'O' << c, ext(k.plain));
-    if (c < 'P') add(esc() << '[' << c, ext(k.plain));
+    add(esc() << 'O' << c, extendedKeyCode(k.plain));
+    if (c < 'P') add(esc() << '[' << c, extendedKeyCode(k.plain));
     for (int m : kModifiers) {
-      add(esc() << "[1;" << m << c, ext(modified(k, m)));
-      add(esc() << 'O' << m << c, ext(modified(k, m)));
+      add(esc() << "[1;" << m << c, extendedKeyCode(modified(k, m)));
+      add(esc() << 'O' << m << c, extendedKeyCode(modified(k, m)));
     }
   }
   for (int n = 1; n <= 24; ++n) {
     auto k = tildeKey(n);
     if (!k) continue;
-    add(esc() << '[' << n << '~', ext(k->plain));
-    for (int m : kModifiers) add(esc() << '[' << n << ';' << m << '~', ext(modified(*k, m)));
+    add(esc() << '[' << n << '~', extendedKeyCode(k->plain));
+    for (int m : kModifiers) add(esc() << '[' << n << ';' << m << '~', extendedKeyCode(modified(*k, m)));
   }
   for (int i = 0; i < 5; ++i)
-    add(esc() << "[[" << static_cast<char>('A' + i), ext(scanF(1 + i)));  // linux console F1-F5
-  add(esc() << "[Z", ext(kScanShiftTab));
+    add(esc() << "[[" << static_cast<char>('A' + i), extendedKeyCode(scanF(1 + i)));  // linux console F1-F5
+  add(esc() << "[Z", extendedKeyCode(kScanShiftTab));
   // rxvt's Ctrl and Shift forms.
-  add(esc() << "Oa", ext(kUp.ctrl));
-  add(esc() << "Ob", ext(kDown.ctrl));
-  add(esc() << "Oc", ext(kRight.ctrl));
-  add(esc() << "Od", ext(kLeft.ctrl));
-  add(esc() << "[a", ext(kUp.plain));
-  add(esc() << "[b", ext(kDown.plain));
-  add(esc() << "[c", ext(kRight.plain));
-  add(esc() << "[d", ext(kLeft.plain));
-  add(esc() << "[2^", ext(kIns.ctrl));
-  add(esc() << "[3^", ext(kDel.ctrl));
-  add(esc() << "[5^", ext(kPgUp.ctrl));
-  add(esc() << "[6^", ext(kPgDn.ctrl));
-  add(esc() << "[7^", ext(kHome.ctrl));
-  add(esc() << "[8^", ext(kEnd.ctrl));
+  add(esc() << "Oa", extendedKeyCode(kUp.ctrl));
+  add(esc() << "Ob", extendedKeyCode(kDown.ctrl));
+  add(esc() << "Oc", extendedKeyCode(kRight.ctrl));
+  add(esc() << "Od", extendedKeyCode(kLeft.ctrl));
+  add(esc() << "[a", extendedKeyCode(kUp.plain));
+  add(esc() << "[b", extendedKeyCode(kDown.plain));
+  add(esc() << "[c", extendedKeyCode(kRight.plain));
+  add(esc() << "[d", extendedKeyCode(kLeft.plain));
+  add(esc() << "[2^", extendedKeyCode(kIns.ctrl));
+  add(esc() << "[3^", extendedKeyCode(kDel.ctrl));
+  add(esc() << "[5^", extendedKeyCode(kPgUp.ctrl));
+  add(esc() << "[6^", extendedKeyCode(kPgDn.ctrl));
+  add(esc() << "[7^", extendedKeyCode(kHome.ctrl));
+  add(esc() << "[8^", extendedKeyCode(kEnd.ctrl));
   add(esc() << "OM", kEnterCode);  // keypad Enter
   add(esc() << "[<", kMouseSgrCode);
   add(esc() << "[M", kMouseX10Code);

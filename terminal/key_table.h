@@ -22,6 +22,8 @@ inline constexpr int kMouseSgrCode = 0x2200;     // "ESC [ <": an SGR mouse repo
 inline constexpr int kMouseX10Code = 0x2201;     // "ESC [ M": three X10 report bytes follow
 inline constexpr int kBackspaceCode = kPlainKeyBase + kKeyBackspace;
 inline constexpr int kEnterCode = kPlainKeyBase + kKeyEnter;
+// The code of the key that sends NUL and scan code `scan`.
+constexpr int extendedKeyCode(int scan) { return kExtendedKeyBase + scan; }
 
 // A sequence the terminal sends and its code.
 struct KeySequence {

@@ -154,8 +154,6 @@ void writePlainBytes(int fd, std::string_view bytes) {
   ::sigaction(SIGPIPE, &old, nullptr);
 }
 
-constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
-
 // The strings the terminal's keys send, with their codes, where its
 // description has them: the standard key capabilities, then the modified
 // arrows and paging keys that xterm-like descriptions add under their own
@@ -163,38 +161,38 @@ constexpr int ext(int scan) { return kExtendedKeyBase + scan; }
 std::vector<KeySequence> terminfoKeys() {
   const auto modified = extendedStrings<8>({"kLFT5", "kRIT5", "kNXT5", "kPRV5", "kHOM5", "kEND5", "kUP5", "kDN5"});
   const std::pair<const char*, int> keys[] = {
-      {key_f1, ext(kScanF1)},
-      {key_f2, ext(kScanF2)},
-      {key_f3, ext(kScanF3)},
-      {key_f4, ext(kScanF4)},
-      {key_f5, ext(kScanF5)},
-      {key_f6, ext(kScanF6)},
-      {key_f7, ext(kScanF7)},
-      {key_f8, ext(kScanF8)},
-      {key_f9, ext(kScanF9)},
-      {key_f10, ext(kScanF10)},
-      {key_f11, ext(kScanF11)},
-      {key_f12, ext(kScanF12)},
-      {key_f49, ext(kScanAltF1)},  // Alt-F1 as xterm describes it
-      {key_home, ext(kScanHome)},
-      {key_end, ext(kScanEnd)},
-      {key_ppage, ext(kScanPgUp)},
-      {key_npage, ext(kScanPgDn)},
-      {key_up, ext(kScanUp)},
-      {key_down, ext(kScanDown)},
-      {key_left, ext(kScanLeft)},
-      {key_right, ext(kScanRight)},
-      {key_ic, ext(kScanIns)},
-      {key_dc, ext(kScanDel)},
-      {key_btab, ext(kScanShiftTab)},
-      {modified[0], ext(kScanCtrlLeft)},   // kLFT5
-      {modified[1], ext(kScanCtrlRight)},  // kRIT5
-      {modified[2], ext(kScanCtrlPgDn)},   // kNXT5
-      {modified[3], ext(kScanCtrlPgUp)},   // kPRV5
-      {modified[4], ext(kScanCtrlHome)},   // kHOM5
-      {modified[5], ext(kScanCtrlEnd)},    // kEND5
-      {modified[6], ext(kScanCtrlUp)},     // kUP5
-      {modified[7], ext(kScanCtrlDown)},   // kDN5
+      {key_f1, extendedKeyCode(kScanF1)},
+      {key_f2, extendedKeyCode(kScanF2)},
+      {key_f3, extendedKeyCode(kScanF3)},
+      {key_f4, extendedKeyCode(kScanF4)},
+      {key_f5, extendedKeyCode(kScanF5)},
+      {key_f6, extendedKeyCode(kScanF6)},
+      {key_f7, extendedKeyCode(kScanF7)},
+      {key_f8, extendedKeyCode(kScanF8)},
+      {key_f9, extendedKeyCode(kScanF9)},
+      {key_f10, extendedKeyCode(kScanF10)},
+      {key_f11, extendedKeyCode(kScanF11)},
+      {key_f12, extendedKeyCode(kScanF12)},
+      {key_f49, extendedKeyCode(kScanAltF1)},  // Alt-F1 as xterm describes it
+      {key_home, extendedKeyCode(kScanHome)},
+      {key_end, extendedKeyCode(kScanEnd)},
+      {key_ppage, extendedKeyCode(kScanPgUp)},
+      {key_npage, extendedKeyCode(kScanPgDn)},
+      {key_up, extendedKeyCode(kScanUp)},
+      {key_down, extendedKeyCode(kScanDown)},
+      {key_left, extendedKeyCode(kScanLeft)},
+      {key_right, extendedKeyCode(kScanRight)},
+      {key_ic, extendedKeyCode(kScanIns)},
+      {key_dc, extendedKeyCode(kScanDel)},
+      {key_btab, extendedKeyCode(kScanShiftTab)},
+      {modified[0], extendedKeyCode(kScanCtrlLeft)},   // kLFT5
+      {modified[1], extendedKeyCode(kScanCtrlRight)},  // kRIT5
+      {modified[2], extendedKeyCode(kScanCtrlPgDn)},   // kNXT5
+      {modified[3], extendedKeyCode(kScanCtrlPgUp)},   // kPRV5
+      {modified[4], extendedKeyCode(kScanCtrlHome)},   // kHOM5
+      {modified[5], extendedKeyCode(kScanCtrlEnd)},    // kEND5
+      {modified[6], extendedKeyCode(kScanCtrlUp)},     // kUP5
+      {modified[7], extendedKeyCode(kScanCtrlDown)},   // kDN5
       {key_enter, kEnterCode},
   };
   std::vector<KeySequence> found;
