@@ -16,14 +16,19 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `name` after the directory `path`, with one "/" between them.
+void appendHostName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
 }  // namespace
 
 std::string joinHostPath(const std::string& directory, std::string_view name) {
   std::string path;
   path.reserve(directory.size() + 1 + name.size());
   path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
+  appendHostName(path, name);
   return path;
 }
 
@@ -73,32 +78,24 @@ std::string findAlongSearchPath(FileSystem& fs, std::span<const std::string_view
   std::string lower(name);
   for (char& c : lower) c = lowerAscii(c);
   const std::string cwd = fs.currentDirectory();
-  // `part` after `path`, as joinHostPath puts a name after a directory.
-  auto join = [](std::string& path, std::string_view part) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += part;
-  };
   // Every candidate is made in one string: a long PATH costs no string of
   // its own for each directory and name.
   std::string candidate;
   for (std::string_view entry : directories) {
-    std::size_t directoryLength = 0;
-    auto tryName = [&](std::string_view file) {
-      if (directoryLength == 0) {
-        if (!entry.empty() && entry[0] == '/') {
-          candidate.assign(entry);
-        } else {
-          candidate.assign(cwd);
-          if (!entry.empty()) join(candidate, entry);
-        }
-        directoryLength = candidate.size();
-      }
+    if (!entry.empty() && entry[0] == '/') {
+      candidate.assign(entry);
+    } else {
+      candidate.assign(cwd);
+      if (!entry.empty()) appendHostName(candidate, entry);
+    }
+    const std::size_t directoryLength = candidate.size();
+    auto holds = [&](std::string_view file) {
       candidate.resize(directoryLength);
-      join(candidate, file);
+      appendHostName(candidate, file);
       return fs.fileExists(candidate);
     };
-    if (tryName(name)) return candidate;
-    if (lower != name && tryName(lower)) return candidate;
+    if (holds(name)) return candidate;
+    if (lower != name && holds(lower)) return candidate;
   }
   return {};
 }
