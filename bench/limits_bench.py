@@ -78,7 +78,7 @@ def search_no_hit(viewer, env, first):
     s.settle()
     sent = s.send(b"\r")
     done = s.wait_for(re.compile(b"not found"), 60)
-    s.finish([(b"\x1b", 0.04), (b"", 0.04)])
+    s.finish(rb.ESC_QUIT)
     return done - sent
 
 
@@ -105,7 +105,7 @@ def copy_whole(viewer, env, first, workdir, expected):
         s._read(0.0005)
     done = s.last_byte
     s.settle()
-    s.finish([(b"\x1b", 0.04), (b"", 0.04)])
+    s.finish(rb.ESC_QUIT)
     os.unlink(target)
     return done - sent
 
@@ -149,13 +149,9 @@ def key_instructions(program_argv, env, first, workdir, tag):
         for key in [rb.DOWN] * downs + [UP] * ups:
             s.send(key)
             s.settle(0.01)
-        quit_keys = [(b"q", 0.01)] if "less" in program_argv[0] else [(b"\x1b", 0.04), (b"", 0.04)]
+        quit_keys = [(b"q", 0.01)] if "less" in program_argv[0] else rb.ESC_QUIT
         s.finish(quit_keys, 60)
-        with open(out) as f:
-            for line in f:
-                if line.startswith(("summary:", "totals:")):
-                    return int(line.split()[1])
-        raise RuntimeError(f"no totals in {out}")
+        return rb.callgrind_total(out)
     base, down, both = run(0, 0, "start"), run(20, 0, "down"), run(20, 20, "up")
     return (down - base) / 20, (both - down) / 20
 
@@ -200,11 +196,10 @@ def document_figures(args, build, workdir, env, less, timer, floor_screen):
     lines_out += table + [""]
     print("\n".join(table) + "\n", file=sys.stderr)
 
-    esc_quit = [(b"\x1b", 0.04), (b"", 0.04)]
     # Turn about, so a busy spell of the machine falls on both programs.
     cpu_d, cpu_l = [], []
     for _ in range(args.n):
-        cpu_d.append(held_key_cpu([viewer], env, first, esc_quit))
+        cpu_d.append(held_key_cpu([viewer], env, first, rb.ESC_QUIT))
         cpu_l.append(held_key_cpu([less, doc], env, first, [(b"q", 0.01)]))
     table = ["| per key | dolv | less | dolv / less |", "| --- | --- | --- | --- |",
              f"| CPU per key, Down held at 30/s | {statistics.median(cpu_d) * 1e6:.0f} us | "

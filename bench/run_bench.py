@@ -59,6 +59,9 @@ import gen_doc  # noqa: E402
 ROWS, COLUMNS = 25, 80
 QUIET = 0.08  # output pause that ends a screen update, seconds
 DOWN, PGDN = b"\x1bOB", b"\x1b[6~"  # what xterm sends in keypad (application) mode
+# Quits the viewer: Esc, and a pause after it (an Esc is the key only when
+# nothing follows it soon).
+ESC_QUIT = [(b"\x1b", 0.04), (b"", 0.04)]
 
 
 class Session:
@@ -234,6 +237,11 @@ def callgrind_ir(program, env, patterns, search, workdir, cancel=False):
     wrapper = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
                f"--log-file={out}.log"]
     run_session(program, env, patterns, search=search, slow=40.0, wrapper=wrapper, cancel=cancel)
+    return callgrind_total(out)
+
+
+def callgrind_total(out):
+    """The instructions counted in the callgrind output file `out`."""
     with open(out) as f:
         for line in f:
             if line.startswith(("summary:", "totals:")):
@@ -295,10 +303,9 @@ def main():
     word = gen_doc.TARGET_WORD.encode()
     other_case = word.swapcase()
     less_bin = shutil.which(args.less) or sys.exit("run_bench.py: less is not installed")
-    esc_quit = [(b"\x1b", 0.04), (b"", 0.04)]
     programs = [
         Program("dolv", [viewer], [viewer], [b"/", word, b"\r"], [b"f", other_case, b"\r"],
-                [(b"\x1b", 0.04)], esc_quit),
+                [(b"\x1b", 0.04)], ESC_QUIT),
         # less leaves its prompt when Backspace erases past its start.
         Program("less", [less_bin, doc], [less_bin, "-I", doc], [b"/", word, b"\r"],
                 [b"/", other_case, b"\r"], [(b"\x08", 0) for _ in range(len(word) + 1)], [(b"q", 0.01)]),
