@@ -56,8 +56,8 @@ struct Document {
   std::int32_t longestLine = 0;
   std::string terminator;  // 1 or 2 bytes
   std::int16_t terminatorLength = 0;
-  std::int32_t textStart = 0;          // offset of the first text byte
-  LineIndex lineIndex;                 // entries 0 to kMaxLines once a document is read (all 0 when it was refused)
+  std::int32_t textStart = 0;  // offset of the first text byte
+  LineIndex lineIndex;         // entries 0 to kMaxLines once a document is read (all 0 when it was refused)
 
   std::vector<std::uint8_t> textWindow;  // up to 6000 bytes of the program file
   std::int32_t windowStart = 0;          // file position of textWindow[0]; 0 = nothing read
