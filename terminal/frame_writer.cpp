@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines

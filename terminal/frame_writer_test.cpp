@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 #include "terminal/vt_emulator_testing.h"
 
 namespace dolv {

@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "platform/posix_io.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 #include "terminal/key_table.h"
 #include "terminal/tty_input.h"
 #include "terminal/tty_signals.h"

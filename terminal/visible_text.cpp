@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 #include "terminal/utf8.h"
 
 namespace dolv {

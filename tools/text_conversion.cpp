@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace dolv {
 namespace {
