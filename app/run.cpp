@@ -53,7 +53,6 @@ void exitRestoration(Viewer& v) {
   c.moveCursor(v.view.pageLines + 5, 1);
   c.clearToEndOfRow();
   c.moveCursor(v.view.pageLines + 4, 1);
-  if (!v.run.glyphTrailer.empty()) c.restoreStandardFont();
   if (v.run.mouseButtons != 0) mouseHide(c);
   c.leaveFullScreen();
 }

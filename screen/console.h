@@ -122,20 +122,12 @@ class Console {
   bool egaPresent();
   // Switches the model to 25, 43 or 50 rows, blank.
   void setScreenRows(int rows);
-  // Replacement glyphs cannot be loaded into a terminal, so there is nothing to restore.
-  void restoreStandardFont() {}
 
   // Hands the model to the terminal (full-screen mode only).
   void present();
   // Plain-mode output goes to `sink` instead of the terminal while it is set
   // (nullptr: to the terminal again).
   void capturePlain(std::string* sink) { plainSink_ = sink; }
-
-  // Shows the cursor while a line is read.
-  void setCursorVisible(bool visible) {
-    cursorVisible_ = visible;
-    dirty_ = true;
-  }
 
  private:
   Cell& cell(int row, int column) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
