@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "document/container.h"
+#include "document/document_testing.h"
 #include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 

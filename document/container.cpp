@@ -232,16 +232,6 @@ Result<std::int32_t> blockLength(RandomAccessFile& file, std::uint64_t offset, i
   return length;
 }
 
-Result<std::uint64_t> seekBlock(RandomAccessFile& file, std::uint64_t imageEnd, int k) {
-  std::uint64_t offset = imageEnd;
-  for (int skipped = 1; skipped < k; ++skipped) {
-    auto length = blockLength(file, offset, skipped);
-    if (!length.ok()) return fail(length.error());
-    offset += static_cast<std::uint64_t>(*length);
-  }
-  return offset;
-}
-
 namespace {
 
 Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Document& doc) {

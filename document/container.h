@@ -43,11 +43,8 @@ Result<AttachedBlocks> openAttached(FileSystem& fs, System& system, Document& do
 // kMaxLines, all 0.
 Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc);
 
-// Offset of block k (k >= 1) of the chain behind `imageEnd`: each block before
-// it is skipped by its length, which must be at least 4 and lie in the file.
-Result<std::uint64_t> seekBlock(RandomAccessFile& file, std::uint64_t imageEnd, int k);
-// The length field of the block at `offset`, checked as seekBlock checks it;
-// `k` only names the block in the reason.
+// The length field of the block at `offset` (block k of the chain, which `k`
+// only names in the reason): at least 4, and the block lies in the file.
 Result<std::int32_t> blockLength(RandomAccessFile& file, std::uint64_t offset, int k);
 
 // Hands the whole document text (textStart to the end of the file) to `sink`

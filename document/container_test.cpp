@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_testing.h"
 #include "document/image_end.h"
 #include "document/image_testing.h"
 #include "platform/fake_file_system.h"

@@ -20,6 +20,7 @@
 
 #include "document/block_layout.h"
 #include "document/container.h"
+#include "document/document_testing.h"
 #include "document/document.h"
 #include "document/image_end.h"
 #include "document/image_testing.h"

@@ -53,28 +53,6 @@ std::string_view windowBytes(const Document& doc, std::int64_t position, std::in
   return {reinterpret_cast<const char*>(doc.textWindow.data()) + from, static_cast<std::size_t>(n)};
 }
 
-std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length) {
-  std::int64_t from = std::max<std::int64_t>(r, 1) - 1;
-  std::int64_t held = static_cast<std::int64_t>(doc.textWindow.size());
-  if (length <= 0 || from >= held) return {};
-  std::int64_t n = std::min<std::int64_t>(length, held - from);
-  return {reinterpret_cast<const char*>(doc.textWindow.data()) + from, static_cast<std::size_t>(n)};
-}
-
-std::string readStretch(const Document& doc, std::int64_t position, std::int64_t count) {
-  if (!doc.programFile || position < 1 || count <= 0) return {};
-  std::uint64_t size = doc.programFile->size();
-  if (static_cast<std::uint64_t>(position - 1) >= size) return {};
-  std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), size - (position - 1));
-  std::string bytes(n, '\0');
-  bytes.resize(readAtPosition(doc, position, bytes.data(), bytes.size()));
-  return bytes;
-}
-
-std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::string& buffer) {
-  return readAtPosition(doc, position, buffer.data(), buffer.size());
-}
-
 std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* into, std::size_t count) {
   return readAtPosition(doc, position, into, count);
 }

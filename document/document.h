@@ -76,15 +76,8 @@ void fetchTextWindowAt(Document& doc, std::int64_t position, std::int64_t count)
 // The window's bytes from file position p on, at most `count`; empty when the
 // window does not hold p. Shorter when the window ends first.
 std::string_view windowBytes(const Document& doc, std::int64_t position, std::int64_t count);
-// The line's bytes from window index r (1-based), as many as `length` asks and
-// the window holds; empty when r lies beyond the window's end.
-std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length);
-// Up to `count` bytes from file position p; fewer when the file ends sooner.
-std::string readStretch(const Document& doc, std::int64_t position, std::int64_t count);
-// Fills `buffer` from file position p; where the file ends first, the rest of
-// the buffer keeps what it held. Returns the number of bytes read.
-std::size_t readIntoBuffer(const Document& doc, std::int64_t position, std::string& buffer);
-// The same into `count` bytes at `into`.
+// Fills `count` bytes at `into` from file position p; where the file ends
+// first, the rest keeps what it held. Returns the number of bytes read.
 std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* into, std::size_t count);
 
 // Bytes of document text: the file size minus textStart.

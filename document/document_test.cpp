@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/container.h"
+#include "document/document_testing.h"
 #include "document/image_testing.h"
 #include "platform/fake_file_system.h"
 

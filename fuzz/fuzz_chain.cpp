@@ -11,6 +11,7 @@
 
 #include "document/container.h"
 #include "document/document.h"
+#include "document/document_testing.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_system.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "terminal/key_decoder.h"
+#include "terminal/key_decoder_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

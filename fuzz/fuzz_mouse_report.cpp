@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "terminal/mouse_report.h"
+#include "terminal/mouse_report_testing.h"
 
 namespace {
 

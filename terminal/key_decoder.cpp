@@ -259,12 +259,4 @@ InputItem ByteSource::next(int, bool rawByte) {
   return item;
 }
 
-std::vector<DecodedInput> decodeKeyBytes(std::string_view bytes) {
-  ByteSource source(bytes);
-  KeyDecoder decoder;
-  std::vector<DecodedInput> out;
-  while (!source.empty() || decoder.hasPending()) out.push_back(decoder.next(source, 0));
-  return out;
-}
-
 }  // namespace dolv

@@ -97,7 +97,4 @@ class ByteSource : public InputSource {
   const KeyTable& table_;
 };
 
-// Fuzz entry: decodes every input in `bytes`.
-std::vector<DecodedInput> decodeKeyBytes(std::string_view bytes);
-
 }  // namespace dolv

@@ -1,4 +1,5 @@
 #include "terminal/key_decoder.h"
+#include "terminal/key_decoder_testing.h"
 
 #include <gtest/gtest.h>
 

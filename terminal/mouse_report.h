@@ -51,8 +51,4 @@ class MouseState {
 // The model row shown on terminal row `terminalRow` (both 1-based).
 int modelRowOfTerminalRow(int terminalRow, int terminalRows, int modelRows);
 
-// Fuzz entry: parses `bytes` as a stream of SGR bodies and X10 triples and
-// applies them to a fresh state; returns the presses counted.
-MousePresses replayMouseBytes(std::string_view bytes);
-
 }  // namespace dolv

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/container.h"
+#include "document/document_testing.h"
 #include "document/glyph_block.h"
 #include "document/logo.h"
 #include "document/markers.h"
