@@ -4,7 +4,7 @@
 #include <string>
 
 #include "document/container.h"
-#include "terminal/visible_text.h"
+#include "text/visible_text.h"
 
 namespace dolv {
 

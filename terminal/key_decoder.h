@@ -21,7 +21,7 @@
 #include "platform/keys.h"
 #include "terminal/key_table.h"
 #include "terminal/mouse_report.h"
-#include "terminal/utf8.h"
+#include "text/decode.h"
 
 namespace dolv {
 

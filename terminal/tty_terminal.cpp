@@ -26,7 +26,7 @@
 #include "terminal/key_table.h"
 #include "terminal/tty_input.h"
 #include "terminal/tty_signals.h"
-#include "terminal/visible_text.h"
+#include "text/visible_text.h"
 
 // term.h defines macros named after capabilities; none may leak below.
 #undef lines

@@ -1,9 +1,9 @@
-#include "terminal/visible_text.h"
+#include "text/visible_text.h"
 
 #include <cstdint>
 
 #include "text/cp437.h"
-#include "terminal/utf8.h"
+#include "text/decode.h"
 
 namespace dolv {
 namespace {
@@ -38,6 +38,21 @@ std::size_t printableUtf8Length(std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace text {
+
+std::string escapedForm(const CharRead& read) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = read.valid ? "<U+" : "<";
+  const int digits = !read.valid ? 2 : read.character > 0xFFFFF ? 6 : read.character > 0xFFFF ? 5 : 4;
+  for (int i = digits - 1; i >= 0; --i) out += kHex[(read.character >> (4 * i)) & 0xF];
+  out += '>';
+  return out;
+}
+
+char32_t controlGlyph(char32_t control) { return cp437ToUnicode(static_cast<std::uint8_t>(control)); }
+
+}  // namespace text
 
 void VisibleText::append(std::string_view piece, std::string& out) {
   for (unsigned char b : piece) {

@@ -11,7 +11,25 @@
 #include <string>
 #include <string_view>
 
+#include "text/decode.h"
+
 namespace dolv {
+
+namespace text {
+
+// The visible form of what the screen may not show as it is, in ASCII that
+// no text can be taken for once the screen marks it (it is drawn in the
+// row's colours reversed): a byte the charset does not define as "<E9>", a
+// character that must not reach the terminal raw (a C1 control, an
+// unassigned code point, a directional control) as "<U+0085>".
+std::string escapedForm(const CharRead& read);
+
+// The glyph a C0 control or DEL of the text shows as, in every charset: the
+// PC's graphic symbols, as a code page 437 text shows those bytes (0 as a
+// blank).
+char32_t controlGlyph(char32_t control);
+
+}  // namespace text
 
 // The document's bytes, piece by piece. Line ends stay line ends: LF, CR
 // followed by LF, and in a document whose line end is CR alone, that CR

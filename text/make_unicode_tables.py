@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes the text library's Unicode tables from the Unicode Character Database.
+
+Usage: make_unicode_tables.py UCD_DIR OUTPUT
+
+UCD_DIR is the database as Debian's unicode-data ships it (/usr/share/unicode):
+UnicodeData.txt, EastAsianWidth.txt, CaseFolding.txt, PropList.txt,
+HangulSyllableType.txt and emoji/emoji-data.txt. The Windows-1252 table comes
+from Python's own codec, which is generated from the Unicode consortium's
+mapping of that code page. OUTPUT is a C++ fragment that text/unicode.cpp and
+text/decode.cpp include.
+"""
+
+import os
+import sys
+
+MAX = 0x110000
+
+
+def ranges(path):
+    """(first, last, fields) of every data line of a UCD property file."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [x.strip() for x in line.split(";")]
+            span = fields[0].split("..")
+            first = int(span[0], 16)
+            last = int(span[-1], 16)
+            yield first, last, fields[1:]
+
+
+def general_categories(ucd):
+    """The general category of every code point; 'Cn' where none is assigned."""
+    cat = ["Cn"] * MAX
+    start = None
+    with open(os.path.join(ucd, "UnicodeData.txt"), encoding="utf-8") as f:
+        for line in f:
+            fields = line.split(";")
+            code = int(fields[0], 16)
+            name = fields[1]
+            if name.endswith(", First>"):
+                start = code
+                continue
+            if name.endswith(", Last>"):
+                for c in range(start, code + 1):
+                    cat[c] = fields[2]
+                continue
+            cat[code] = fields[2]
+    return cat
+
+
+def widths(ucd):
+    """The display width of every code point as terminals count it, one code
+    point at a time: -1 for what must never reach the terminal raw, 0, 1, 2."""
+    cat = general_categories(ucd)
+    width = [1] * MAX
+    for first, last, (value,) in ranges(os.path.join(ucd, "EastAsianWidth.txt")):
+        if value in ("W", "F"):
+            for c in range(first, last + 1):
+                width[c] = 2
+    emoji = {}
+    for first, last, (prop,) in ranges(os.path.join(ucd, "emoji", "emoji-data.txt")):
+        for c in range(first, last + 1):
+            emoji.setdefault(c, set()).add(prop)
+    for c, props in emoji.items():
+        if "Extended_Pictographic" in props and "Emoji_Presentation" in props:
+            width[c] = 2
+    for first, last, (value,) in ranges(os.path.join(ucd, "HangulSyllableType.txt")):
+        if value in ("V", "T"):  # vowels and final consonants join the syllable's first jamo
+            for c in range(first, last + 1):
+                width[c] = 0
+    for c in range(MAX):
+        if cat[c] in ("Mn", "Me", "Cf"):
+            width[c] = 0
+    # Terminals draw the soft hyphen as a hyphen, in one cell.
+    width[0xAD] = 1
+    unshown = [c for c in range(MAX) if cat[c] in ("Cc", "Cn", "Cs", "Zl", "Zp")]
+    # Directional controls would let a terminal that reorders text show the
+    # line other than as it is written.
+    for first, last, (prop,) in ranges(os.path.join(ucd, "PropList.txt")):
+        if prop == "Bidi_Control":
+            unshown.extend(range(first, last + 1))
+    for c in unshown:
+        width[c] = -1
+    return width
+
+
+def width_table(width):
+    """Starts of runs of one width: (start << 2) | (width + 1)."""
+    out = []
+    previous = None
+    for c in range(MAX):
+        if width[c] != previous:
+            out.append((c << 2) | (width[c] + 1))
+            previous = width[c]
+    return out
+
+
+def fold_runs(ucd):
+    """Simple case folding (statuses C and S) as runs of code points an equal
+    step apart that fold by the same difference: (first, count, step, delta)."""
+    pairs = []
+    for first, _last, fields in ranges(os.path.join(ucd, "CaseFolding.txt")):
+        if fields[0] in ("C", "S"):
+            pairs.append((first, int(fields[1], 16)))
+    pairs.sort()
+    runs = []
+    for code, folded in pairs:
+        delta = folded - code
+        if runs:
+            r = runs[-1]
+            last = r[0] + (r[1] - 1) * r[2]
+            if r[3] == delta and r[1] == 1 and code - r[0] in (1, 2):
+                r[2] = code - r[0]
+                r[1] = 2
+                continue
+            if r[3] == delta and r[1] > 1 and code == last + r[2]:
+                r[1] += 1
+                continue
+        runs.append([code, 1, 1, delta])
+    return runs
+
+
+def cp1252_high():
+    out = []
+    for b in range(0x80, 0xA0):
+        try:
+            out.append(ord(bytes([b]).decode("cp1252")))
+        except UnicodeDecodeError:
+            out.append(0)
+    return out
+
+
+def main():
+    ucd, output = sys.argv[1], sys.argv[2]
+    table = width_table(widths(ucd))
+    runs = fold_runs(ucd)
+    lines = [
+        "// Generated by text/make_unicode_tables.py from the Unicode Character",
+        "// Database in " + ucd + "; do not edit.",
+        "",
+        "// Starts of runs of code points of one display width, (start << 2) | (width + 1).",
+        "constexpr std::uint32_t kWidthRuns[] = {",
+    ]
+    for i in range(0, len(table), 8):
+        lines.append("    " + " ".join("0x%x," % v for v in table[i:i + 8]))
+    lines += [
+        "};",
+        "",
+        "// Simple case folding: runs {first, delta, count, step}.",
+        "constexpr FoldRun kFoldRuns[] = {",
+    ]
+    for first, count, step, delta in runs:
+        lines.append("    {0x%x, %d, %d, %d}," % (first, delta, count, step))
+    lines += [
+        "};",
+        "",
+        "// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page defines none.",
+        "constexpr char16_t kCp1252High[32] = {",
+        "    " + " ".join("0x%x," % v for v in cp1252_high()),
+        "};",
+        "",
+    ]
+    tmp = output + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    os.replace(tmp, output)
+
+
+if __name__ == "__main__":
+    main()
