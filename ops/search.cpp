@@ -461,6 +461,9 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   }
 
   if (hit <= 0) {
+    // Nothing shows in the found-text colours: the hit the search started
+    // from is no hit of this search.
+    search.foundLength = 0;
     console.beep();
     console.setColours(status.foreground, status.background);
     console.moveCursor(2, 1);
@@ -476,6 +479,7 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   search.foundLine = static_cast<std::int16_t>(k);
   search.foundColumn = toLine(column);
   search.foundPosition = static_cast<std::int32_t>(hit);
+  search.foundLength = static_cast<std::int32_t>(length);
   viewer.view.topLine = static_cast<std::int16_t>(std::max(k - 3, 1));
   viewer.view.leftColumn = toLine(std::max<std::int64_t>(column + length - 80, 1));
 }

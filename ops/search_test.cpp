@@ -9,6 +9,7 @@
 
 #include "config/case_fold.h"
 #include "ops/viewer_testing.h"
+#include "screen/render.h"
 
 namespace dolv {
 namespace {
@@ -113,6 +114,57 @@ TEST_F(SearchTest, FailedNewSearchLeavesPositionAndLineAtOne) {
   EXPECT_EQ(t.viewer.search.foundLine, 1);
   EXPECT_EQ(t.viewer.search.foundColumn, 1);
   EXPECT_EQ(t.viewer.search.searchText, "delta");
+}
+
+// The screen as the command loop redraws it after a search.
+void redraw(TestViewer& t) {
+  Viewer& v = t.viewer;
+  RenderInputs in{v.document, v.view, v.marks, v.search, v.run, v.settings.colours,
+                  v.settings.documentTitle, v.settings.documentDate};
+  redrawScreen(v.console, in);
+}
+
+// The cells of the text rows in the found-text colours, as "row:column".
+std::vector<std::string> foundCells(const TestViewer& t) {
+  std::vector<std::string> cells;
+  const std::uint8_t found = t.viewer.settings.colours.found().attribute;
+  for (int r = 2; r < t.viewer.console.rows(); ++r)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (t.viewer.console.readCell(r, c).attribute == found) cells.push_back(std::to_string(r) + ":" + std::to_string(c));
+  return cells;
+}
+
+// After a search that finds nothing, new or repeated, nothing is in the
+// found-text colours and the view stays where it was.
+TEST_F(SearchTest, FailedSearchShowsNothingInTheFoundColours) {
+  std::vector<std::string> lines = numberedLines(40);
+  lines[0] = "abc def";
+  lines[29] = "the def";
+  t.loadLines(lines);
+  for (const char* failing : {"/", "3"}) {
+    SCOPED_TRACE(failing);
+    t.viewer.search = SearchState{};
+    t.viewer.view.topLine = 1;
+    act('/', "abc");
+    redraw(t);
+    EXPECT_EQ(foundCells(t), (std::vector<std::string>{"2:1", "2:2", "2:3"}));
+    if (*failing == '/') {
+      act('/', "zzz");
+    } else {
+      act('/', "def");
+      act('3');
+      EXPECT_EQ(t.viewer.view.topLine, 27);
+      redraw(t);
+      act('3');
+    }
+    const std::int16_t top = t.viewer.view.topLine;
+    redraw(t);
+    EXPECT_EQ(t.viewer.view.topLine, top);
+    EXPECT_EQ(t.row(2).substr(0, 8), "String \"");
+    EXPECT_EQ(foundCells(t), std::vector<std::string>{});
+    redraw(t);  // the next key's: the message has gone
+    EXPECT_EQ(foundCells(t), std::vector<std::string>{});
+  }
 }
 
 TEST_F(SearchTest, CaseInsensitiveSearchStoresAndReportsTheFoldedText) {

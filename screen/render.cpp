@@ -76,7 +76,7 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
     fetchTextWindow(doc, doc.lineIndex[top + first - 1] + L);
     windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
   }
-  const std::size_t foundLength = in.search.searchText.size();
+  const auto foundLength = static_cast<std::size_t>(std::max(in.search.foundLength, 0));
   for (int i = first; i < rows; ++i) {
     const RowSlice& slice = slices[i];
     if (slice.count == 0) continue;
@@ -96,7 +96,7 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
     console.writeCells(shown, row, 1, marked ? colours.marked().attribute : colours.regular().attribute, false);
     // The found text shows only from its first byte on: an overlay that would
     // start left of the view is left out, one that runs past column 80 is cut.
-    if (t == in.search.foundLine && in.search.foundColumn >= left) {
+    if (t == in.search.foundLine && in.search.foundColumn >= left && foundLength > 0) {
       const std::size_t offset = static_cast<std::size_t>(in.search.foundColumn - left);
       if (offset < shown.size()) {
         const int column = static_cast<int>(offset) + 1;
@@ -117,7 +117,7 @@ TextRowsLook lookOf(const Console& console, const RenderInputs& in) {
           in.marks.markBottom,
           in.search.foundLine,
           in.search.foundColumn,
-          in.search.searchText.size(),
+          static_cast<std::size_t>(std::max(in.search.foundLength, 0)),
           makeAttribute(colours.regular().foreground, colours.regular().background),
           colours.regular().attribute,
           colours.marked().attribute,

@@ -100,6 +100,7 @@ TEST_F(RenderTest, RulerLabelsTheColumns) {
 TEST_F(RenderTest, FoundTextOverlayFollowsItsVisibilityRules) {
   loadTestDocument(doc, fs, {std::string(29, '.') + "FOUND" + std::string(100, '.')});
   search.searchText = "FOUND";
+  search.foundLength = 5;
   search.foundLine = 1;
   search.foundColumn = 30;
   view.leftColumn = 25;
@@ -115,7 +116,7 @@ TEST_F(RenderTest, FoundTextOverlayFollowsItsVisibilityRules) {
 
 TEST_F(RenderTest, OverlayIsCutAtTheScreenEdge) {
   loadTestDocument(doc, fs, {std::string(78, '.') + "FOUND"});
-  search = {"FOUND", 0, 1, 1, 79};
+  search = {"FOUND", 0, 1, 1, 79, 5, {}};
   draw();
   EXPECT_EQ(attr(2, 79), colours.found().attribute);
   EXPECT_EQ(attr(2, 80), colours.found().attribute);
@@ -302,6 +303,7 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
           break;
         case 3:
           search.searchText = std::string(1 + pick(10), 'x');
+          search.foundLength = static_cast<std::int32_t>(search.searchText.size());
           search.foundLine = static_cast<std::int16_t>(view.topLine + pick(30));
           search.foundColumn = static_cast<std::int16_t>(1 + pick(90));
           break;

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dolv {
 
@@ -46,12 +49,33 @@ struct ViewState {
   DrawnText drawn;
 };
 
+// One occurrence of the search text in a line's bytes.
+struct FoundSpan {
+  std::int32_t offset = 0;  // of its first byte, from 0
+  std::int32_t length = 0;  // its bytes in the document
+  bool operator==(const FoundSpan&) const = default;
+};
+
+// Every occurrence of the search text that lies wholly in `bytes` (document
+// bytes of one line, in the document's charset), left to right and not
+// overlapping, appended to `out`.
+using FindOccurrences = std::function<void(std::string_view bytes, std::vector<FoundSpan>& out)>;
+
 struct SearchState {
   std::string searchText;  // as typed, or case-folded for a case-insensitive search
   std::int16_t ignoreCase = 0;  // -1 when the last search ignores case
   std::int32_t foundPosition = 0;  // document position of the last hit
   std::int16_t foundLine = 0;
-  std::int16_t foundColumn = 0;
+  std::int16_t foundColumn = 0;  // byte column of the hit's first byte in foundLine
+  // Bytes the hit covers in the document from foundColumn on, which need not
+  // be the search text's length (the document's charset and letter case
+  // decide). 0 when there is nothing to show in the found-text colours:
+  // before the first hit, and after any search that found nothing.
+  std::int32_t foundLength = 0;
+  // The search of the last search text, for the renderer to show the other
+  // occurrences on the screen in a quieter style than the hit; empty before
+  // the first search. Shown only while foundLength is not 0.
+  FindOccurrences findOccurrences;
 };
 
 struct MarkRange {
