@@ -43,6 +43,40 @@ void lineNumberPrompt(Viewer& v, char key) {
   if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int16_t>(n);
 }
 
+// Keys a pager user presses first, where the key table leaves them free:
+// each acts as the key it stands for (codes without such a twin stay as
+// they are). The table's own bindings (g and G the line prompt, Ctrl-F and
+// Ctrl-P the page eject) keep their meaning.
+int pagerTwin(int code) {
+  switch (code) {
+    case 'q':
+    case 'Q':
+      return kKeyEsc;
+    case ' ':
+      return -kScanPgDn;
+    case 'b':
+    case kKeyCtrlB:
+      return -kScanPgUp;
+    case kKeyEnter:
+    case 'j':
+    case kKeyCtrlN:
+    case kKeyCtrlE:
+      return -kScanDown;
+    case 'k':
+    case kKeyCtrlY:
+    case kKeyCtrlK:
+      return -kScanUp;
+    case 'n':
+      return -kScanF3;
+    case 'N':
+      return -kScanF9;
+    case 'h':
+    case '?':
+      return -kScanF1;
+  }
+  return code;
+}
+
 }  // namespace
 
 void redrawScreen(Viewer& viewer) {
@@ -61,7 +95,7 @@ bool runCommand(Viewer& v, int code) {
   auto step = [&] { return pageStep(v.console, view); };
   bool redraw = true;
   // An extended key's code is minus its scan code, a character's its code.
-  switch (code) {
+  switch (pagerTwin(code)) {
     case -kScanShiftTab:
       view.leftColumn = static_cast<std::int16_t>(view.leftColumn >= 9 ? view.leftColumn - 8 : 1);
       break;
@@ -176,8 +210,6 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case kKeyEsc:
-    case 'q':  // as pagers leave
-    case 'Q':
       return false;
     case '#':
     case '+':

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,106 @@ TEST_F(CommandLoopTest, VerticalMovementAtTheLimits) {
     EXPECT_EQ(view.topLine, c.top);
   }
   EXPECT_EQ(terminal.beeps, 0);
+}
+
+// Everything a script leaves behind: the view, the search, the bells, the
+// frames presented and the last one, what was printed, and whether the
+// loop ended before the script did.
+struct Outcome {
+  int top = 0, left = 0, foundLine = 0, foundPosition = 0, beeps = 0, presents = 0;
+  std::vector<Cell> frame;
+  std::string printed;
+  bool endedEarly = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+// The frame and the printed bytes are left out: they differ or not with the rest.
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << "top " << o.top << ", left " << o.left << ", found line " << o.foundLine << " at "
+             << o.foundPosition << ", " << o.beeps << " beeps, " << o.presents << " frames"
+             << (o.endedEarly ? ", ended early" : "");
+}
+
+using Script = void (*)(FakeTerminal&);
+
+// From the state `before` leaves, `keys` (one extended key, or characters),
+// then Ctrl-PgDn (quiet here; it ends a waiting screen) and Esc, each after
+// a pause.
+Outcome outcomeOf(Script before, const std::string& keys) {
+  auto t = std::make_unique<AppTestViewer>();
+  t->load(numberedLines(100));
+  before(t->terminal);
+  t->terminal.pause(0);
+  // An extended key goes in whole; text() would split it.
+  if (keys.size() == 2 && keys[0] == '\0') {
+    t->terminal.key(keys);
+  } else {
+    t->terminal.text(keys);
+  }
+  t->terminal.pause(0).ext(kScanCtrlPgDn).pause(0).key("\x1b");
+  redrawScreen(t->viewer);
+  EXPECT_EQ(runCommandLoop(t->viewer), 0);
+  Outcome o;
+  o.top = t->viewer.view.topLine;
+  o.left = t->viewer.view.leftColumn;
+  o.foundLine = t->viewer.search.foundLine;
+  o.foundPosition = t->viewer.search.foundPosition;
+  o.beeps = t->terminal.beeps;
+  o.presents = t->terminal.presents;
+  o.frame = t->terminal.lastFrame();
+  for (const auto& job : t->system.spoolJobs) o.printed += job.bytes;
+  o.endedEarly = !t->terminal.scriptEmpty();
+  return o;
+}
+
+// The keys a pager user presses first act as their twins, from the top with
+// no search, in the middle after a search and on the last line; the keys the
+// key table binds keep their meaning.
+TEST(PagerKeys, EachActsAsItsTwin) {
+  const struct {
+    const char* name;
+    Script before;
+  } states[] = {
+      {"the top, no search", [](FakeTerminal&) {}},
+      {"after a search and F3", [](FakeTerminal& t) { t.text("/line 5\r").ext(kScanF3); }},
+      {"the last line", [](FakeTerminal& t) { t.text("G100\r"); }},
+  };
+  const struct {
+    const char* name;
+    std::string keys, twin;
+  } pairs[] = {
+      {"q", "q", "\x1b"},
+      {"Q", "Q", "\x1b"},
+      {"Space", " ", extendedKey(kScanPgDn)},
+      {"b", "b", extendedKey(kScanPgUp)},
+      {"Ctrl-B", "\x02", extendedKey(kScanPgUp)},
+      {"Enter", "\r", extendedKey(kScanDown)},
+      {"j", "j", extendedKey(kScanDown)},
+      {"Ctrl-N", "\x0e", extendedKey(kScanDown)},
+      {"Ctrl-E", "\x05", extendedKey(kScanDown)},
+      {"k", "k", extendedKey(kScanUp)},
+      {"Ctrl-Y", "\x19", extendedKey(kScanUp)},
+      {"Ctrl-K", "\x0b", extendedKey(kScanUp)},
+      {"n", "n", extendedKey(kScanF3)},
+      {"N", "N", extendedKey(kScanF9)},
+      {"h", "h", extendedKey(kScanF1)},
+      {"?", "?", extendedKey(kScanF1)},
+      {"g: the line prompt", "g7\r", "#7\r"},
+      {"G: the line prompt", "G7\r", "#7\r"},
+      {"Ctrl-F: the page eject", "\x06", "\x10"},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    const Outcome before = outcomeOf(state.before, "");
+    for (const auto& p : pairs) {
+      SCOPED_TRACE(p.name);
+      EXPECT_EQ(outcomeOf(state.before, p.keys), outcomeOf(state.before, p.twin));
+    }
+    // The page eject prints a form feed and moves nothing.
+    const Outcome eject = outcomeOf(state.before, "\x06");
+    EXPECT_EQ(eject.top, before.top);
+    EXPECT_EQ(eject.printed, before.printed + "\x0c\r\n");
+  }
 }
 
 TEST_F(CommandLoopTest, EndShowsTheLastLinesAndBlankRowsBelow) {

@@ -16,6 +16,8 @@ struct Viewer;
 inline constexpr std::string_view kCreditAuthor = "DOLV by the DOLV developers, ";
 inline constexpr std::string_view kCreditFirm = " free software";
 
+// The F1 row had its right half free: it names the keys a pager user
+// presses first.
 inline constexpr std::array<std::string_view, 13> kHelpKeyLines = {
     "  Up        move up one line              Alt-J or Alt-G jump to DOS",
     "  Down      move down one line            Alt-M  mark top line for copy/print",
@@ -28,7 +30,7 @@ inline constexpr std::array<std::string_view, 13> kHelpKeyLines = {
     "  Shift-Tab move 8 columns to the left    F9     backward search for same text",
     "  Ctrl-Right move to far right of doc     Alt-E  shift to 43/50 lines (EGA/VGA)",
     "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
-    "  F1        get this help screen          ",
+    "  F1        get this help screen          Space/b page, j/k line, n/N again",
     "  Esc       leave program                 Ctrl-F page eject on printer",
 };
 

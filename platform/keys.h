@@ -11,11 +11,16 @@
 namespace dolv {
 
 // Characters of the keys the viewer reads.
+inline constexpr int kKeyCtrlB = 2;
+inline constexpr int kKeyCtrlE = 5;
 inline constexpr int kKeyCtrlF = 6;
 inline constexpr int kKeyBackspace = 8;
 inline constexpr int kKeyTab = 9;
+inline constexpr int kKeyCtrlK = 11;
 inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyCtrlN = 14;
 inline constexpr int kKeyCtrlP = 16;
+inline constexpr int kKeyCtrlY = 25;
 inline constexpr int kKeyEsc = 27;
 
 // Scan codes of extended keys.
