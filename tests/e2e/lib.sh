@@ -5,23 +5,39 @@
 # and friends, wait for text with e2e_wait_for, and finish with e2e_finish,
 # which prints "N passed, M failed" and sets the exit status.
 #
-# Every test uses its own tmux server (-L, -f /dev/null), 80 x 25,
-# TERM=tmux-256color and LANG=C.UTF-8. No fixed sleeps: waits poll the pane
-# until a deadline.
+# A test whose tools are missing is skipped, and fails under CI
+# (e2e_require). Every test uses its own tmux server (-L, -f /dev/null),
+# 80 x 25, TERM=tmux-256color and LANG=C.UTF-8. No fixed sleeps: waits poll
+# the pane until a deadline.
 
 E2E_PASSED=0
 E2E_FAILED=0
 
-# Exits 77 (skipped) when tmux is missing.
-e2e_require_tmux() {
-  if ! command -v tmux >/dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 77
+# Under CI (CI=true, or DOLV_CI=1, which .ci/run sets) every tool a test needs
+# must be there: a test that skipped there would pass without testing.
+e2e_under_ci() { [ "${CI:-}" = true ] || [ -n "${DOLV_CI:-}" ]; }
+
+# e2e_cannot_run REASON: ends the test, skipped (77, which ctest shows as
+# such) on a developer's machine, failed under CI.
+e2e_cannot_run() {
+  if e2e_under_ci; then
+    echo "FAIL: $1 (under CI nothing is skipped)"
+    exit 1
   fi
+  echo "SKIP: $1"
+  exit 77
+}
+
+# e2e_require TOOL...: each tool is installed, or the test cannot run.
+e2e_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || e2e_cannot_run "$tool is not installed"
+  done
 }
 
 e2e_init() {
-  e2e_require_tmux
+  e2e_require tmux
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dolv-e2e.XXXXXX")
   E2E_SOCKET="dolv-e2e-$$-$RANDOM"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8

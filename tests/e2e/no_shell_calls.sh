@@ -9,13 +9,20 @@
 # 2. In the built libraries under BUILD, when given: no object refers to the C
 #    library's system or popen, which no spelling in the sources can hide.
 # Exits 77 (skipped) when neither check can run: no git or no .git directory,
-# and no build directory or no nm.
+# and no build directory or no nm. Under CI (lib.sh) each check must run.
 set -u
+source "$(dirname "$0")/lib.sh"
 
 source_dir=${1:?usage: $0 SOURCE [BUILD]}
 build_dir=${2:-}
 checked=0
 failed=0
+
+if e2e_under_ci; then
+  e2e_require git nm
+  [ -e "$source_dir/.git" ] || e2e_cannot_run "$source_dir is not a git checkout"
+  [ -n "$build_dir" ] && [ -d "$build_dir" ] || e2e_cannot_run "no build directory given"
+fi
 
 if command -v git > /dev/null 2>&1 && [ -e "$source_dir/.git" ]; then
   checked=1
@@ -48,6 +55,7 @@ fi
 
 if [ -n "$build_dir" ] && [ -d "$build_dir" ] && command -v nm > /dev/null 2>&1; then
   libraries=$(find "$build_dir" -name 'libdolv_*.a' -not -path '*/_deps/*')
+  [ -n "$libraries" ] || ! e2e_under_ci || e2e_cannot_run "no built libraries under $build_dir"
   if [ -n "$libraries" ]; then
     checked=1
     # shellcheck disable=SC2086
@@ -62,8 +70,5 @@ if [ -n "$build_dir" ] && [ -d "$build_dir" ] && command -v nm > /dev/null 2>&1;
   fi
 fi
 
-if [ "$checked" -eq 0 ]; then
-  echo "SKIP: no git checkout and no built libraries to look at"
-  exit 77
-fi
+[ "$checked" -eq 1 ] || e2e_cannot_run "no git checkout and no built libraries to look at"
 exit "$failed"

@@ -4,19 +4,20 @@
 # Keys and clicks go through the X server (xdotool's XTEST events, which
 # xterm takes as typed; events sent to a window it ignores), and the checks
 # read the files the viewer copies to, so no screen has to be read.
-# Skips (77) where Xvfb, xterm or xdotool is missing.
+# Skips (77) where Xvfb, xterm or xdotool is missing, and skips the case in
+# screen where screen is; under CI each of those fails instead (lib.sh).
 # usage: xterm.sh PATH-TO-dolv-bare PATH-TO-dolv-attach
+source "$(dirname "$0")/lib.sh"
 BARE=$1
 ATTACH=$2
-for tool in Xvfb xterm xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+e2e_require Xvfb xterm xdotool
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/dolv-xterm.XXXXXX")
 # Set before the clean-up can run: with it empty, "^$PROG" would match every process.
 PROG=$DIR/prog
 PASSED=0
 FAILED=0
+SKIPPED=0
 XVFB=
 XTERM=
 
@@ -146,7 +147,11 @@ clicks() {
 # this xterm is told to send ESC with Alt; screen holds a lone Esc until the
 # next key comes, so Esc goes twice.
 in_screen() {
-  command -v screen >/dev/null 2>&1 || { echo "screen is not installed: not run"; return 0; }
+  if ! command -v screen >/dev/null 2>&1; then
+    e2e_under_ci && { echo "screen is not installed (under CI nothing is skipped)"; return 1; }
+    echo "screen is not installed"
+    return 77
+  fi
   mkdir -p -m 700 "$DIR/screens"
   printf 'startup_message off\n' > "$DIR/screenrc"
   start "$1" -xrm 'XTerm*metaSendsEscape: true' -- SCREENDIR=$DIR/screens screen -c "$DIR/screenrc" "$PROG" || return 1
@@ -159,20 +164,21 @@ in_screen() {
   finish "$1" 2
 }
 
+# run_case NAME FUNCTION: a case passes (0), is skipped (77) or fails.
 run_case() {
-  if "$2" "$1"; then
-    echo "PASS: $1"
-    PASSED=$((PASSED + 1))
-  else
-    echo "FAIL: $1"
-    FAILED=$((FAILED + 1))
-    stop_case
-  fi
+  "$2" "$1"
+  case $? in
+    0) echo "PASS: $1"; PASSED=$((PASSED + 1)) ;;
+    77) echo "SKIP: $1"; SKIPPED=$((SKIPPED + 1)) ;;
+    *) echo "FAIL: $1"; FAILED=$((FAILED + 1)); stop_case ;;
+  esac
 }
 
 run_case xterm_alt_keys alt_keys
 run_case xterm_function_keys function_keys
 run_case xterm_clicks clicks
 run_case screen_in_xterm in_screen
-echo "xterm: $PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+echo "xterm: $PASSED passed, $FAILED failed, $SKIPPED skipped"
+[ "$FAILED" -eq 0 ] || exit 1
+# A skipped case leaves the whole test skipped, as ctest then shows it.
+[ "$SKIPPED" -eq 0 ] || exit 77
