@@ -1,6 +1,7 @@
 #include "app/command_loop.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/memory_report.h"
 #include "app/shell.h"
@@ -18,10 +19,10 @@
 namespace dolv {
 namespace {
 
-constexpr std::int32_t kMaxColumn = 32767;  // leftColumn is 16-bit
+constexpr std::int32_t kMaxColumn = INT32_MAX - 80;  // the last column the window can show
 
-std::int16_t clampColumn(std::int64_t column) {
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(column, 1, kMaxColumn));
+std::int32_t clampColumn(std::int64_t column) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(column, 1, kMaxColumn));
 }
 
 void lineNumberPrompt(Viewer& v, char key) {
@@ -40,7 +41,7 @@ void lineNumberPrompt(Viewer& v, char key) {
   } else if (key == '-') {
     n = std::max<std::int64_t>(v.view.topLine - n, 1);
   }
-  if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int16_t>(n);
+  if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int32_t>(n);
 }
 
 // Keys a pager user presses first, where the key table leaves them free:
@@ -97,7 +98,7 @@ bool runCommand(Viewer& v, int code) {
   // An extended key's code is minus its scan code, a character's its code.
   switch (pagerTwin(code)) {
     case -kScanShiftTab:
-      view.leftColumn = static_cast<std::int16_t>(view.leftColumn >= 9 ? view.leftColumn - 8 : 1);
+      view.leftColumn = static_cast<std::int32_t>(view.leftColumn >= 9 ? view.leftColumn - 8 : 1);
       break;
     case -kScanAltE:
       toggleScreenSize(v.console, view);
@@ -150,7 +151,7 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case -kScanPgUp:
-      view.topLine = static_cast<std::int16_t>(view.topLine > step() ? view.topLine - step() : 1);
+      view.topLine = static_cast<std::int32_t>(view.topLine > step() ? view.topLine - step() : 1);
       break;
     case -kScanLeft:
       if (view.leftColumn > 1) {
@@ -168,7 +169,7 @@ bool runCommand(Viewer& v, int code) {
       break;
     case -kScanEnd:  // the last line on the screen, above 2 blank rows when the rows allow
       view.topLine =
-          static_cast<std::int16_t>(std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
+          static_cast<std::int32_t>(std::max(doc.lineCount - std::max(visibleTextRows(v.console, view) - 3, 0), 1));
       break;
     case -kScanDown:
       if (view.topLine < doc.lineCount) {
@@ -179,7 +180,7 @@ bool runCommand(Viewer& v, int code) {
       break;
     case -kScanPgDn:
       if (view.topLine <= doc.lineCount - step()) {
-        view.topLine = static_cast<std::int16_t>(view.topLine + step());
+        view.topLine = static_cast<std::int32_t>(view.topLine + step());
       } else {
         redraw = false;
       }

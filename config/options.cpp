@@ -178,7 +178,7 @@ std::optional<int> applyOptions(ConfigContext& context, TokenList& tokens, int m
       // A line past 32767 does not fit the 16-bit start line: it is taken
       // as the last line there can be; one below a half still means line 1.
       double line = std::min(numericValue(std::string_view(upper).substr(1)), double{kLargestStartLine});
-      settings.startLine = static_cast<std::int16_t>(std::max(roundHalfEven(line), 1.0));
+      settings.startLine = static_cast<std::int32_t>(std::max(roundHalfEven(line), 1.0));
     } else if (upper == ".") {
       applyAttachedDocument(settings, context.markers);
     } else if (upper[0] == '@') {

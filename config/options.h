@@ -6,6 +6,7 @@
 // usage screen.
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ namespace dolv {
 inline constexpr std::string_view kDebugPrefix = "DEBUG: Portion$()=";
 inline constexpr std::string_view kUnexpectedParameter = "Unexpected parameter ";
 inline constexpr std::string_view kMouseIgnored = "/MOUSE ignored--no mouse detected";
-inline constexpr std::int16_t kLargestStartLine = 32767;
+inline constexpr std::int32_t kLargestStartLine = INT32_MAX;
 #ifndef DOLV_VERSION
 #define DOLV_VERSION "unknown"
 #endif

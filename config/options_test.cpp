@@ -44,8 +44,8 @@ TEST(Options, ApplyByTheFirstMatchingRow) {
       {"/2.5", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 2); }},
       {"/3.5", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 4); }},
       {"/0.4", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 1); }},
-      {"/40000", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
-      {"/99999999999999999999999999999999", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 32767); }},
+      {"/40000", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, 40000); }},
+      {"/99999999999999999999999999999999", [](const SetupFixture& b) { EXPECT_EQ(b.settings.startLine, INT32_MAX); }},
       {"/IFOO.INI /TABS /H /KEEP /-I /INUL: /Q /TIME /WRAP /INDENT=2 /TRUNC ***",
        [](const SetupFixture& b) {
          EXPECT_TRUE(b.terminal.plainOutput.empty());

@@ -14,7 +14,7 @@ namespace dolv {
 struct Settings {
   std::string documentTitle;
   std::string documentDate = "Y";
-  std::int16_t startLine = 1;
+  std::int32_t startLine = 1;
   bool attachedDocument = false;
   bool monochrome = false;
   bool ownColours = false;  // NO_COLOR and no colour option: the terminal's own colours

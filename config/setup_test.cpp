@@ -134,7 +134,7 @@ TEST(ConfigurationSetup, HelpAndStartLine) {
   SetupFixture line;
   line.args({"/40000"});
   EXPECT_EQ(configurationSetup(line.context), std::nullopt);
-  EXPECT_EQ(line.settings.startLine, 32767);
+  EXPECT_EQ(line.settings.startLine, 40000);
 
   SetupFixture title;
   title.args({"/TITLE=Two Words"});  // one argument holding a blank

@@ -28,8 +28,8 @@ void LineIndexer::choose(std::string terminator) {
 
 Result<void> LineIndexer::endLine(std::uint64_t terminatorAt) {
   ++line_;
-  if (line_ > kMaxLines)
-    return fail("line " + std::to_string(line_) + ": more than " + std::to_string(kMaxLines) + " lines");
+  if (line_ > kFirstVersionMaxLines)
+    return fail("line " + std::to_string(line_) + ": more than " + std::to_string(kFirstVersionMaxLines) + " lines");
   const std::uint64_t bytes = terminatorAt - lineFrom_;
   if (bytes > static_cast<std::uint64_t>(kMaxLineBytes))
     return fail("line " + std::to_string(line_) + ": " + std::to_string(bytes) + " bytes long (at most " +

@@ -130,7 +130,7 @@ TEST(BlockWriter, ProgramCutShortIsDamaged) {
     const char* name;
     std::string text;
     std::size_t cut;  // bytes taken off the end of the program file
-    bool whole;       // read, every line as in the text
+    bool whole;       // read, every line as in the text (a last line the file lacks wholly: empty)
   } cases[] = {
       {"the guide", guide, 0, true},
       {"the guide by 1: its last line end", guide, 1, true},
@@ -142,7 +142,8 @@ TEST(BlockWriter, ProgramCutShortIsDamaged) {
       {"CR LF by 1", crlf, 1, true},
       {"CR LF by 2: the whole last line end", crlf, 2, true},
       {"CR LF by 3", crlf, 3, false},
-      {"CR LF by all of its last line", crlf, 6, false},
+      {"CR LF by all of its last line: it shows empty", crlf, 6, true},
+      {"CR LF by all of its last line and into the line before", crlf, 9, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +163,7 @@ TEST(BlockWriter, ProgramCutShortIsDamaged) {
       const std::string& terminator = index->terminator;
       for (std::size_t from = 0; from < c.text.size();) {
         std::size_t end = std::min(c.text.find(terminator, from), c.text.size());
-        lines.push_back(c.text.substr(from, end - from));
+        lines.push_back(from + c.cut >= c.text.size() ? "" : c.text.substr(from, end - from));
         from = end + terminator.size();
       }
       EXPECT_EQ(linesOf(doc), lines);

@@ -42,7 +42,7 @@ Result<std::string> readExact(RandomAccessFile& file, std::uint64_t offset, std:
 }
 
 struct DocumentHeader {
-  std::int16_t lineCount = 0;
+  std::int32_t lineCount = 0;
   std::int32_t longestLine = 0;
   std::string terminator;
   std::int32_t textStart = 0;
@@ -75,11 +75,13 @@ std::optional<Error> findIndexFault(const std::int32_t* positions, int n, std::i
 // A partial copy or download ends inside the text. The index records where
 // the text ends; the file may stop short of that by the last line's line end
 // only (dolv-attach indexes a last line without one as if it had it), so the
-// last line's own bytes must all be there. Returns the first line whose bytes
-// the file does not hold in full, or 0 when every line is whole. The
-// positions P[0..n] increase strictly (the index is sound), so the line is
-// found by bisection.
-int findCutLine(const std::int32_t* positions, int n, std::uint64_t size) {
+// last line's own bytes must all be there. One layout is not cut: the last
+// line lies wholly beyond the end of the file, which ends right after the
+// line end of the line before it (the first version shipped so; that line
+// shows empty). Returns the first line whose bytes the file does not hold in
+// full, or 0 when every line is whole. The positions P[0..n] increase
+// strictly (the index is sound), so the line is found by bisection.
+int findCutLine(const std::int32_t* positions, int n, std::int64_t L, std::uint64_t size) {
   // Line k's last byte has file position P[k] - 1, so the file holds it when
   // its size is at least P[k] - 1.
   auto whole = [&](int k) { return std::int64_t{positions[k]} - 1 <= static_cast<std::int64_t>(size); };
@@ -93,6 +95,8 @@ int findCutLine(const std::int32_t* positions, int n, std::uint64_t size) {
       last = mid;
     }
   }
+  // Line n starts at file position P[n - 1] + L: the file ends just before it.
+  if (first == n && std::int64_t{positions[n - 1]} + L - 1 == static_cast<std::int64_t>(size)) return 0;
   return first;
 }
 
@@ -110,8 +114,8 @@ Lanes loadLanes(const std::int32_t* at) {
 
 void storeLanes(std::int32_t* at, Lanes v) { std::memcpy(at, &v, sizeof v); }
 
-// The index E[0..n] in `entries` (room for kMaxLines + 1) becomes the line
-// positions textStart + E[k] in place, the rest 0, and is checked on the
+// The index E[0..n] in `entries` becomes the line positions textStart + E[k]
+// in place, and is checked on the
 // way: true exactly when findIndexFault finds nothing in E, at a few
 // instructions per entry. Every position lies in 0 to 2 GB - 1 when its sign
 // bit as an int32 is clear, and between two such positions the int32
@@ -167,16 +171,22 @@ bool toSoundPositions(std::int32_t* entries, int n, std::int32_t textStart, std:
   for (int j = k; j <= n; ++j) entries[j] = static_cast<std::int32_t>(position(entries[j]));
   if (k > 1) storeLanes(entries + k - kLanes, held);
   entries[0] = static_cast<std::int32_t>(position(entries[0]));
-  std::fill(entries + n + 1, entries + kMaxLines + 1, 0);
   if (first < 1 - L || signs >> 31 || shortSteps) return false;
   return last - first - std::int64_t{n} * L <= static_cast<std::int64_t>(size);
 }
 
-// The header of the document block, with its index E[0..n] read into
-// `entries` (room for kMaxLines + 1) in host byte order, checked and made
-// the line positions.
+// The positions P[0..n] of a sound first-version index, with its line end
+// of L bytes, become the entries of LineIndex (see document.h) in place.
+void toLineEntries(std::uint32_t* entries, int n, std::int32_t textStart, std::int32_t L) {
+  const std::uint32_t flag = L == 2 ? kTwoByteEnd : 0;
+  const auto shift = static_cast<std::uint32_t>(L - 1 - textStart);
+  for (int k = 0; k <= n; ++k) entries[k] = (entries[k] + shift) | flag;
+}
+
+// The header of a first-version document block, with its index E[0..n]
+// read into `index` in host byte order, checked and made the line entries.
 Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
-                                         std::int32_t* entries) {
+                                         LineIndex& index) {
   const std::uint64_t size = file.size();
   if (length < layout::kDocumentHeaderBytes) return damaged("block 3 is shorter than the document header");
   char head[layout::kDocumentHeaderBytes];
@@ -187,10 +197,9 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   h.terminator.assign(head + 10, layout::kTerminatorFieldBytes);
   while (!h.terminator.empty() && h.terminator.back() == ' ') h.terminator.pop_back();
   if (n < 0) return damaged("the line count is negative");
-  if (n > kMaxLines) return damaged("more than " + std::to_string(kMaxLines) + " lines");
   if (h.longestLine < 0) return damaged("the longest-line length is negative");
   if (h.terminator.empty()) return damaged("the line terminator is missing");
-  h.lineCount = static_cast<std::int16_t>(n);
+  h.lineCount = n;
 
   const std::uint64_t indexBytes = std::uint64_t{layout::kIndexEntryBytes} * (n + 1);
   if (layout::kDocumentHeaderBytes + indexBytes > static_cast<std::uint64_t>(length))
@@ -200,6 +209,8 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   h.textStart = static_cast<std::int32_t>(textStart);
 
   // One read straight into the entries.
+  index.resize(static_cast<std::size_t>(n) + 1);
+  auto* entries = reinterpret_cast<std::int32_t*>(index.data());
   auto read = readInto(file, blockOffset + layout::kDocumentHeaderBytes, reinterpret_cast<char*>(entries), indexBytes);
   if (!read.ok()) return fail(read.error());
   if constexpr (std::endian::native != std::endian::little) {
@@ -209,9 +220,10 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   if (!toSoundPositions(entries, n, h.textStart, L, size)) {
     if (auto fault = findIndexFault(entries, n, h.textStart, L, size)) return *fault;
   }
-  if (auto cut = findCutLine(entries, n, size)) {
+  if (auto cut = findCutLine(entries, n, L, size)) {
     return damaged("the text is cut short at line " + std::to_string(cut) + " of " + std::to_string(n));
   }
+  toLineEntries(index.data(), n, h.textStart, L);
   return h;
 }
 
@@ -265,16 +277,16 @@ Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Documen
 
   auto documentLength = blockLength(*file, offset, layout::kDocumentBlock);
   if (!documentLength.ok()) return fail(documentLength.error());
-  // The index is read into the line index itself and turned into positions
-  // there: no second copy of 64 KB to allocate and fill at every start.
-  doc.lineIndex.resize(kMaxLines + 1);
-  auto header = readDocumentBlock(*file, offset, *documentLength, doc.lineIndex.data());
+  // The index is read into the line index itself and turned into entries
+  // there: no second copy to allocate and fill at every start.
+  auto header = readDocumentBlock(*file, offset, *documentLength, doc.lineIndex);
   if (!header.ok()) return fail(header.error());
 
   doc.lineCount = header->lineCount;
   doc.longestLine = header->longestLine;
+  doc.charset = Charset::Cp437;
+  doc.tabWidth = 0;
   doc.terminator = header->terminator;
-  doc.terminatorLength = static_cast<std::int16_t>(header->terminator.size());
   doc.textStart = header->textStart;
   doc.textWindow.clear();
   doc.windowStart = 0;
@@ -286,8 +298,8 @@ Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Documen
 
 Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc) {
   auto blocks = readChain(std::move(file), doc);
-  // A refused document leaves no entry behind, and an index all 0.
-  if (!blocks.ok()) doc.lineIndex.assign(kMaxLines + 1, 0);
+  // A refused document leaves no entry behind.
+  if (!blocks.ok()) doc.lineIndex.clear();
   return blocks;
 }
 

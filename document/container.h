@@ -39,8 +39,7 @@ Result<AttachedBlocks> openAttached(FileSystem& fs, System& system, Document& do
 
 // Reads the chain of an open program file. On success the file belongs to
 // doc.programFile and Document holds the document block's values and index;
-// on failure Document is left as it was, but for its index: entries 0 to
-// kMaxLines, all 0.
+// on failure Document is left as it was, but for its index: empty.
 Result<AttachedBlocks> readAttached(std::unique_ptr<RandomAccessFile> file, Document& doc);
 
 // The length field of the block at `offset` (block k of the chain, which `k`

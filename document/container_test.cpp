@@ -20,6 +20,10 @@ using testing::withLines;
 
 const char kImagePath[] = "/proc/self/exe";
 
+// The file position of line k's first line-end byte (1 <= k <= lineCount):
+// textStart + E[k] of a first-version index.
+std::int64_t endAt(const Document& doc, int k) { return lineStart(doc, k) + lineLength(doc, k); }
+
 struct Opened {
   FakeFileSystem fs;
   FakeSystem system;
@@ -59,10 +63,23 @@ ProgramImage shippedLayout() {
 }
 
 TEST(Container, ReadsTheShippedLayout) {
-  // The last line's bytes lie past the end of the file: the file is cut short.
-  EXPECT_EQ(openBytes(shippedLayout().bytes())->result.error(),
-            "the attached document is damaged (the text is cut short at line 15992 of 15992)");
-  // With them, the file is whole.
+  // The last line lies wholly past the end of the file, which ends right
+  // after the line before it: that line shows empty.
+  {
+    auto o = openBytes(shippedLayout().bytes());
+    ASSERT_TRUE(o->result.ok()) << o->result.error();
+    EXPECT_EQ(o->doc.lineCount, 15992);
+    EXPECT_EQ(readStretch(o->doc, lineStart(o->doc, 15992), lineLength(o->doc, 15992)), "");
+    EXPECT_EQ(readStretch(o->doc, nextLineStart(o->doc, 15991) - 2, 100), "\r\n");
+  }
+  // A cut inside a line, the last one's line end or the one before, is damage.
+  for (auto [cut, line] : {std::pair{1, 15992}, {2, 15992}, {3, 15991}}) {
+    ProgramImage p = shippedLayout();
+    p.text.resize(p.text.size() - cut);
+    EXPECT_EQ(openBytes(p.bytes())->result.error(), "the attached document is damaged (the text is cut short at line " +
+                                                        std::to_string(line) + " of 15992)");
+  }
+  // With the last line's bytes, the file is whole.
   ProgramImage whole = shippedLayout();
   whole.text += "a\r\n";
   auto o = openBytes(whole.bytes());
@@ -74,7 +91,8 @@ TEST(Container, ReadsTheShippedLayout) {
   EXPECT_EQ(doc.lineCount, 15992);
   EXPECT_EQ(doc.longestLine, 79);
   EXPECT_EQ(doc.terminator, "\r\n");
-  EXPECT_EQ(doc.terminatorLength, 2);
+  EXPECT_EQ(doc.charset, Charset::Cp437);
+  EXPECT_EQ(doc.tabWidth, 0);
   EXPECT_EQ(doc.textStart, 156722);
   EXPECT_EQ(lineStart(doc, 1), 156723);
   EXPECT_EQ(lineLength(doc, 1), 52);
@@ -102,7 +120,6 @@ TEST(Container, LfDocument) {
   auto o = openBytes(p.bytes());
   ASSERT_TRUE(o->result.ok()) << o->result.error();
   EXPECT_EQ(o->doc.terminator, "\n");
-  EXPECT_EQ(o->doc.terminatorLength, 1);
   EXPECT_EQ(lineStart(o->doc, 1), o->doc.textStart + 1);
   EXPECT_EQ(lineLength(o->doc, 2), 0);
   EXPECT_EQ(readStretch(o->doc, lineStart(o->doc, 3), lineLength(o->doc, 3)), "gamma");
@@ -169,9 +186,9 @@ TEST(Container, RefusesDamagedFiles) {
        "the attached document is damaged (block 3 runs past the end of the file)"},
       {"block 3 shorter than its header", [](ProgramImage& p, std::string& s) { setI32(s, p.block3(), 8); },
        "the attached document is damaged (block 3 is shorter than the document header)"},
-      {"more than 16000 lines",
+      {"16001 lines without their index",
        [](ProgramImage& p, std::string& s) { s[p.block3() + 4] = char(0x81), s[p.block3() + 5] = 0x3E; },
-       "the attached document is damaged (more than 16000 lines)"},
+       "the attached document is damaged (the line index runs past block 3)"},
       {"negative line count", [](ProgramImage& p, std::string& s) { s[p.block3() + 5] = char(0xFF); },
        "the attached document is damaged (the line count is negative)"},
       {"index past block 3", [](ProgramImage& p, std::string& s) { s[p.block3() + 4] = 9; },
@@ -255,8 +272,9 @@ TEST(Container, IndexFaultsAtEveryEntryPosition) {
       continue;
     }
     ASSERT_TRUE(o->result.ok()) << o->result.error();
-    for (int k = 0; k <= 11; ++k) EXPECT_EQ(o->doc.lineIndex[k], start + p.offsets[k]) << k;
-    EXPECT_EQ(o->doc.lineIndex[12], 0);
+    EXPECT_EQ(lineStart(o->doc, 1), start + p.offsets[0] + 2);
+    for (int k = 1; k <= 11; ++k) EXPECT_EQ(endAt(o->doc, k), start + p.offsets[k]) << k;
+    EXPECT_EQ(o->doc.lineIndex.size(), 12u);
     EXPECT_EQ(lineLength(o->doc, 9), fileSize);
   }
 }
@@ -274,8 +292,8 @@ TEST(Container, IndexOfEveryLengthIsReadAndCheckedAtEveryEntry) {
     const std::int32_t start = static_cast<std::int32_t>(base.textStart());
     auto sound = openBytes(base.bytes());
     ASSERT_TRUE(sound->result.ok()) << sound->result.error();
-    for (int k = 0; k <= n; ++k) EXPECT_EQ(sound->doc.lineIndex[k], start + base.offsets[k]) << k;
-    for (int k = n + 1; k <= kMaxLines; ++k) ASSERT_EQ(sound->doc.lineIndex[k], 0) << k;
+    for (int k = 1; k <= n; ++k) EXPECT_EQ(endAt(sound->doc, k), start + base.offsets[k]) << k;
+    EXPECT_EQ(sound->doc.lineIndex.size(), static_cast<std::size_t>(n) + 1);
     for (int line = 1; line <= n; ++line) {
       SCOPED_TRACE(line);
       const struct {
@@ -290,7 +308,7 @@ TEST(Container, IndexOfEveryLengthIsReadAndCheckedAtEveryEntry) {
         p.offsets[line] = f.entry;
         auto o = openBytes(p.bytes());
         EXPECT_EQ(o->result.error(), "the attached document is damaged (" + f.reason + ")");
-        EXPECT_EQ(std::count(o->doc.lineIndex.begin(), o->doc.lineIndex.end(), 0), kMaxLines + 1);
+        EXPECT_TRUE(o->doc.lineIndex.empty());
       }
     }
   }
@@ -307,7 +325,7 @@ TEST(Container, EveryTruncationIsRefusedOrRead) {
   for (std::size_t length = 0; length < whole.size(); ++length) {
     SCOPED_TRACE(length);
     auto o = openBytes(whole.substr(0, length));
-    if (length + 2 < whole.size()) {
+    if (length + 2 < whole.size() && length != p.lastLineAt()) {
       ASSERT_FALSE(o->result.ok());
       EXPECT_FALSE(o->result.error().empty());
       if (length == 64) {
@@ -320,7 +338,8 @@ TEST(Container, EveryTruncationIsRefusedOrRead) {
       ASSERT_TRUE(o->result.ok()) << o->result.error();
       EXPECT_EQ(o->doc.lineCount, 3);
       EXPECT_EQ(documentLength(o->doc), static_cast<std::int64_t>(length - p.textStart()));
-      EXPECT_EQ(readStretch(o->doc, lineStart(o->doc, 3), lineLength(o->doc, 3)), "third line");
+      EXPECT_EQ(readStretch(o->doc, lineStart(o->doc, 3), lineLength(o->doc, 3)),
+                length == p.lastLineAt() ? "" : "third line");
     }
   }
 }

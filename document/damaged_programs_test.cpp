@@ -89,7 +89,7 @@ Outcome readVariant(const std::string& name, const std::string& bytes) {
     EXPECT_FALSE(doc.programFile) << name;
     EXPECT_EQ(doc.lineCount, 0) << name;
     // The index is read in place: a refused one leaves no entry behind.
-    EXPECT_EQ(std::count(doc.lineIndex.begin(), doc.lineIndex.end(), 0), kMaxLines + 1) << name;
+    EXPECT_TRUE(doc.lineIndex.empty()) << name;
   } else {
     outcome.accepted = true;
     outcome.imageEnd = result->imageEnd;
@@ -100,8 +100,7 @@ Outcome readVariant(const std::string& name, const std::string& bytes) {
     EXPECT_LE(doc.lineCount, kMaxLines) << name;
     EXPECT_GE(doc.textStart, 0) << name;
     EXPECT_LE(doc.textStart, size) << name;
-    EXPECT_TRUE(doc.terminatorLength == 1 || doc.terminatorLength == 2) << name;
-    EXPECT_EQ(doc.lineIndex.size(), static_cast<std::size_t>(kMaxLines + 1)) << name;
+    EXPECT_EQ(doc.lineIndex.size(), static_cast<std::size_t>(doc.lineCount) + 1) << name;
     // Every line as the screen and the copy read it.
     for (int line = 1; line <= doc.lineCount; ++line) {
       std::int32_t length = lineLength(doc, line);
@@ -220,15 +219,17 @@ TEST(DamagedPrograms, BothStartingPointsAreRead) {
 }
 
 // A file cut anywhere is refused (at the image end: no document), except
-// that the last line may lose its line end and is then read whole.
+// that the last line may lose its line end and is then read whole, or lose
+// all of itself, the file ending right after the line before (it shows empty).
 TEST(DamagedPrograms, EveryTruncation) {
   int variants = 0;
   for (const Base& b : bases()) {
     const std::string whole = b.program.bytes();
+    const std::size_t lastLineAt = b.program.lastLineAt();
     for (std::size_t length = 0; length < whole.size(); ++length, ++variants) {
       const std::string name = std::string(b.name) + " cut to " + std::to_string(length);
       Outcome o = readVariant(name, whole.substr(0, length));
-      EXPECT_EQ(o.accepted, length + 2 >= whole.size()) << name;
+      EXPECT_EQ(o.accepted, length + 2 >= whole.size() || length == lastLineAt) << name;
     }
   }
   std::cout << variants << " truncations\n";

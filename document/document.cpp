@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace dolv {
 namespace {
@@ -18,29 +19,58 @@ std::size_t readAtPosition(const Document& doc, std::int64_t position, char* int
   return done;
 }
 
-bool validLine(int line) { return line >= 1 && line <= kMaxLines; }
+bool validLine(const Document& doc, std::int32_t line) {
+  return line >= 1 && line <= doc.lineCount && static_cast<std::size_t>(line) < doc.lineIndex.size();
+}
+
+std::int64_t offsetOf(std::uint32_t entry) { return entry & kOffsetBits; }
+std::int64_t endBytesOf(std::uint32_t entry) { return (entry & kTwoByteEnd) ? 2 : 1; }
 
 }  // namespace
 
-std::int32_t lineStart(const Document& doc, int line) {
-  if (!validLine(line)) return 0;
-  return static_cast<std::int32_t>(std::int64_t{doc.lineIndex[line - 1]} + doc.terminatorLength);
+std::int64_t lineStart(const Document& doc, std::int32_t line) {
+  if (!validLine(doc, line)) return 0;
+  return std::int64_t{doc.textStart} + 1 + offsetOf(doc.lineIndex[line - 1]);
 }
 
-std::int32_t lineLength(const Document& doc, int line) {
-  if (!validLine(line)) return 0;
-  std::int64_t length = std::int64_t{doc.lineIndex[line]} - doc.lineIndex[line - 1] - doc.terminatorLength;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
+std::int32_t lineLength(const Document& doc, std::int32_t line) {
+  if (!validLine(doc, line)) return 0;
+  const std::uint32_t end = doc.lineIndex[line];
+  const std::int64_t length = offsetOf(end) - offsetOf(doc.lineIndex[line - 1]) - endBytesOf(end);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
 }
 
-void fetchTextWindow(Document& doc, std::int32_t position) {
-  fetchTextWindowAt(doc, std::max<std::int64_t>(std::int64_t{position} - kWindowLead, 1), kWindowBytes);
+std::int64_t nextLineStart(const Document& doc, std::int32_t line) {
+  if (!validLine(doc, line)) return 0;
+  return std::int64_t{doc.textStart} + 1 + offsetOf(doc.lineIndex[line]);
+}
+
+std::int32_t lineAtPosition(const Document& doc, std::int64_t position) {
+  const std::int32_t count = std::min<std::int64_t>(doc.lineCount, std::int64_t(doc.lineIndex.size()) - 1);
+  if (count < 1) return 1;
+  // Line k's line end starts at the offset entry k gives less its length.
+  const std::int64_t target = position - 1 - doc.textStart;
+  std::int32_t low = 1, high = count;
+  while (low < high) {
+    const std::int32_t k = low + (high - low) / 2;
+    const std::uint32_t end = doc.lineIndex[k];
+    if (offsetOf(end) - endBytesOf(end) < target) {
+      low = k + 1;
+    } else {
+      high = k;
+    }
+  }
+  return low;
+}
+
+void fetchTextWindow(Document& doc, std::int64_t position) {
+  fetchTextWindowAt(doc, std::max<std::int64_t>(position - kWindowLead, 1), kWindowBytes);
 }
 
 void fetchTextWindowAt(Document& doc, std::int64_t position, std::int64_t count) {
-  const std::int64_t start = std::clamp<std::int64_t>(position, 1, INT32_MAX);
+  const std::int64_t start = std::max<std::int64_t>(position, 1);
   const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kWindowBytes));
-  doc.windowStart = static_cast<std::int32_t>(start);
+  doc.windowStart = start;
   doc.textWindow.resize(n);
   doc.textWindow.resize(readAtPosition(doc, start, reinterpret_cast<char*>(doc.textWindow.data()), n));
 }

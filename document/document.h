@@ -1,14 +1,13 @@
-// The attached document: its header values and the line-offset index, read
-// once from the document block, and every read of its text. The text itself
-// stays in the program file; only the index (entries 0 to 16000) and one text
-// window of at most 6000 bytes are held, so any line is found in one step and
-// a redraw of short lines costs one read. Rows of long lines that the first
-// window does not reach are read into the window anew, as the rows need.
+// The attached document: its header values and the line index, read once
+// from the document block, and every read of its text. The text itself stays
+// in the program file; only the index and one text window of at most 6000
+// bytes are held, so any line is found in one step and a redraw of short
+// lines costs one read. Rows of long lines that the first window does not
+// reach are read into the window anew, as the rows need.
 //
-// Positions: a file position counts from 1 (position = offset + 1).
-// lineIndex[i] is the file position of the first terminator byte after line
-// i; line i starts at lineIndex[i-1] + terminatorLength and holds
-// lineIndex[i] - lineIndex[i-1] - terminatorLength bytes.
+// Positions: a file position counts from 1 (position = offset + 1). Lines
+// may end differently (CR LF, LF, CR alone), so a line's bytes are found
+// only through lineStart and lineLength; the index's own form is theirs.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +20,19 @@
 
 #include "platform/file_system.h"
 #include "platform/result.h"
+#include "text/charset.h"
 
 namespace dolv {
 
-inline constexpr int kMaxLines = 16000;
+inline constexpr std::int32_t kMaxLines = 16'000'000;
+inline constexpr std::int64_t kMaxTextBytes = std::int64_t{1} << 31;  // a text holds fewer bytes than this
+inline constexpr std::int32_t kFirstVersionMaxLines = 16000;           // the first version's index held no more
 inline constexpr int kWindowBytes = 6000;
 inline constexpr int kWindowLead = 1000;  // bytes kept in front of the top line
 
 // The allocator of the line index. An element made without a value is left
-// as the memory holds it: sizing the index for a read then costs no fill of
-// 64 KB with zeros that the read overwrites at once. An element given a
+// as the memory holds it: sizing the index for a read then costs no fill
+// with zeros that the read overwrites at once. An element given a
 // value gets it, as with std::allocator.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
@@ -47,29 +49,45 @@ struct UninitialisedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-using LineIndex = std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>>;
+// Entry k (0 <= k <= lineCount): bits 0-30 the text offset (from textStart)
+// at which line k + 1 starts, that is the end of line k with its line end;
+// bit 31 set when line k ends in two bytes (CR LF), clear for one. Entry 0
+// is where line 1 starts. A last line without a line end is indexed as if it
+// had one of one byte, which the file then lacks.
+using LineIndex = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+inline constexpr std::uint32_t kTwoByteEnd = 0x8000'0000u;
+inline constexpr std::uint32_t kOffsetBits = 0x7FFF'FFFFu;
 
 struct Document {
   std::unique_ptr<RandomAccessFile> programFile;
   std::string programPath;  // for messages
-  std::int16_t lineCount = 0;
-  std::int32_t longestLine = 0;
-  std::string terminator;  // 1 or 2 bytes
-  std::int16_t terminatorLength = 0;
-  std::int32_t textStart = 0;  // offset of the first text byte
-  LineIndex lineIndex;         // entries 0 to kMaxLines once a document is read (all 0 when it was refused)
+  std::int32_t lineCount = 0;
+  std::int32_t longestLine = 0;     // the widest line in display columns (bytes in code page 437)
+  Charset charset = Charset::Cp437;  // a program without a recorded charset is code page 437
+  std::int32_t tabWidth = 0;         // tab stops every tabWidth columns; 0: a tab shows as its glyph
+  std::string terminator;            // the line end of every line ("\r\n", "\n", "\r"); empty when they differ
+  std::int32_t textStart = 0;        // offset of the first text byte
+  LineIndex lineIndex;               // entries 0 to lineCount (empty when the document was refused)
 
   std::vector<std::uint8_t> textWindow;  // up to 6000 bytes of the program file
-  std::int32_t windowStart = 0;          // file position of textWindow[0]; 0 = nothing read
+  std::int64_t windowStart = 0;          // file position of textWindow[0]; 0 = nothing read
 };
 
-// File position of the first byte of line i (1 <= i <= lineCount).
-std::int32_t lineStart(const Document& doc, int line);
-// Bytes of line i without its terminator (may be 0 or less for a damaged index).
-std::int32_t lineLength(const Document& doc, int line);
+// File position of the first byte of line i (1 <= i <= lineCount); 0 for
+// any other i.
+std::int64_t lineStart(const Document& doc, std::int32_t line);
+// Bytes of line i without its line end; 0 for an i outside 1 to lineCount.
+std::int32_t lineLength(const Document& doc, std::int32_t line);
+// File position of the first byte after line i's line end: where line i + 1
+// starts (for the last line, just past the end of the text it describes).
+std::int64_t nextLineStart(const Document& doc, std::int32_t line);
+// The line that holds file position p: the first line k whose line end
+// starts at p or later (its last byte, or its line end, is at or after p),
+// clamped to 1 to lineCount; 1 for an empty document.
+std::int32_t lineAtPosition(const Document& doc, std::int64_t position);
 
 // Reads the window: windowStart = p - 1000 (at least 1), then up to 6000 bytes.
-void fetchTextWindow(Document& doc, std::int32_t position);
+void fetchTextWindow(Document& doc, std::int64_t position);
 // Reads the window from file position p on, `count` bytes (at most 6000),
 // fewer near the end of the file.
 void fetchTextWindowAt(Document& doc, std::int64_t position, std::int64_t count);

@@ -58,7 +58,7 @@ TEST(Document, WindowNearTheEndIsShortAndLinesBehindItAreEmpty) {
   std::int32_t r = p - doc.windowStart + 1;
   for (int line = 190; line <= 200; ++line) {
     EXPECT_EQ(cutLine(doc, r, lineLength(doc, line)), std::to_string(line) + std::string(37, '-'));
-    r += lineLength(doc, line) + doc.terminatorLength;
+    r += nextLineStart(doc, line) - lineStart(doc, line);
   }
   EXPECT_EQ(cutLine(doc, r, 40), "");
   EXPECT_EQ(cutLine(doc, static_cast<std::int32_t>(doc.textWindow.size()), 40).size(), 1u);

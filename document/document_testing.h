@@ -15,7 +15,7 @@ namespace dolv {
 
 // The line's bytes from window index r (1-based), as many as `length` asks and
 // the window holds; empty when r lies beyond the window's end.
-inline std::string_view cutLine(const Document& doc, std::int32_t r, std::int32_t length) {
+inline std::string_view cutLine(const Document& doc, std::int64_t r, std::int64_t length) {
   std::int64_t from = std::max<std::int64_t>(r, 1) - 1;
   std::int64_t held = static_cast<std::int64_t>(doc.textWindow.size());
   if (length <= 0 || from >= held) return {};

@@ -88,6 +88,8 @@ struct ProgramImage {
   std::uint64_t block2() const { return image.size() + 4 + glyphs.size(); }
   std::uint64_t block3() const { return block2() + 4 + logo.size(); }
   std::uint64_t textStart() const { return block3() + 12 + 4 * offsets.size(); }
+  // Where the last line starts in the file (a first-version index of L-byte line ends).
+  std::uint64_t lastLineAt(std::size_t L = 2) const { return textStart() + offsets[offsets.size() - 2] + L - 1; }
 
   std::string bytes() const {
     std::string s = image;

@@ -37,14 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every redraw fetches a window at its top line and cuts the lines below
     // it; do the same for a spread of top lines, the first and the last.
     if (line == 1 || line == doc.lineCount || line % 97 == 0) {
-      std::int32_t start = dolv::lineStart(doc, line);
+      std::int64_t start = dolv::lineStart(doc, line);
       dolv::fetchTextWindow(doc, start);
-      std::int32_t r = std::max<std::int32_t>(1, start - doc.windowStart + 1);
       for (int t = line; t <= doc.lineCount && t < line + 50; ++t) {
         std::int32_t len = dolv::lineLength(doc, t);
+        std::int64_t r = std::max<std::int64_t>(1, dolv::lineStart(doc, t) - doc.windowStart + 1);
         std::string_view cut = dolv::cutLine(doc, r, len);
         if (cut.size() > static_cast<std::size_t>(len)) std::abort();
-        r += len + doc.terminatorLength;
       }
       std::string stretch = dolv::readStretch(doc, start, dolv::kWindowBytes);
       if (stretch.size() > static_cast<std::size_t>(dolv::kWindowBytes)) std::abort();

@@ -201,13 +201,11 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
 void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode) {
   const Document& doc = viewer.document;
   const Settings& settings = viewer.settings;
-  const int maxLine = static_cast<int>(doc.lineIndex.size()) - 1;
-
-  const int lastLine = std::clamp<int>(std::min<int>(last, doc.lineCount), 0, maxLine);
-  const int firstLine = std::clamp(first, 1, maxLine);
-  const std::int64_t startPosition =
-      std::max<std::int64_t>(std::int64_t{doc.lineIndex[firstLine - 1]} + doc.terminatorLength, 1);
-  const std::int64_t endPosition = doc.lineIndex[lastLine];
+  const std::int32_t lastLine = std::clamp<std::int32_t>(std::min<std::int32_t>(last, doc.lineCount), 0, doc.lineCount);
+  const std::int32_t firstLine = std::clamp<std::int32_t>(first, 1, std::max(doc.lineCount, 1));
+  // Through the first byte of the last line's line end.
+  const std::int64_t startPosition = std::max<std::int64_t>(lineStart(doc, firstLine), 1);
+  const std::int64_t endPosition = lastLine >= 1 ? lineStart(doc, lastLine) + lineLength(doc, lastLine) : 0;
   // A range that holds no line (an empty document) writes no text.
   const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
 

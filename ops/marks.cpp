@@ -13,7 +13,7 @@ void markTopLine(Viewer& viewer) {
   // An empty document has no line to mark; marking its top line would hand
   // copy and print a range outside the document.
   if (viewer.document.lineCount == 0) return;
-  const std::int16_t x = viewer.view.topLine;
+  const std::int32_t x = viewer.view.topLine;
   if (marks.markTop == 0) {
     marks.markTop = marks.markBottom = x;
     return;
@@ -25,8 +25,8 @@ void markTopLine(Viewer& viewer) {
 void markBottomLine(Viewer& viewer) {
   MarkRange& marks = viewer.marks;
   // The last line the user sees: the text rows' last at full height.
-  const int last = viewer.view.topLine + std::max(visibleTextRows(viewer.console, viewer.view), 1) - 1;
-  const auto x = static_cast<std::int16_t>(std::min<int>(last, viewer.document.lineCount));
+  const std::int64_t last = std::int64_t{viewer.view.topLine} + std::max(visibleTextRows(viewer.console, viewer.view), 1) - 1;
+  const auto x = static_cast<std::int32_t>(std::min<std::int64_t>(last, viewer.document.lineCount));
   if (marks.markTop == 0) {
     marks.markTop = marks.markBottom = x;
     return;

@@ -372,33 +372,10 @@ std::int64_t searchBackward(const Document& doc, const Pattern& pattern, std::in
   return 0;
 }
 
-std::int16_t toLine(std::int64_t value) {
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, INT16_MIN, INT16_MAX));
+std::int32_t toLine(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The line that holds file position `target`: the smallest k in [low, high]
-// with lineIndex[k] >= target. A bound that does not hold the answer (a
-// search state from before the document changed) falls back to all lines.
-int lineOfPosition(const Document& doc, std::int64_t target, int low, int high) {
-  const int count = std::min<int>(doc.lineCount, static_cast<int>(doc.lineIndex.size()) - 1);
-  if (count < 1) return 1;
-  auto bisect = [&](int lo, int hi) {
-    while (lo < hi) {
-      int k = (lo + hi) / 2;
-      if (doc.lineIndex[k] < target) {
-        lo = k + 1;
-      } else {
-        hi = k;
-      }
-    }
-    return lo;
-  };
-  low = std::clamp(low, 1, count);
-  high = std::clamp(high, low, count);
-  int k = bisect(low, high);
-  bool holds = (k == 1 || doc.lineIndex[k - 1] < target) && (k == count || doc.lineIndex[k] >= target);
-  return holds ? k : bisect(1, count);
-}
 
 }  // namespace
 
@@ -449,15 +426,11 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
 
   SearchState& search = viewer.search;
   std::int64_t hit = 0;
-  int low = 1;
-  int high = doc.lineCount;
   if (start > 0) {
     hit = searchForward(doc, pattern, start);
-    low = search.foundLine;
   } else {
     std::int64_t end = -std::int64_t{start} - length - 2;
     if (end >= 1) hit = searchBackward(doc, pattern, end);
-    high = search.foundLine;
   }
 
   if (hit <= 0) {
@@ -474,13 +447,13 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   }
 
   const std::int64_t target = std::int64_t{doc.textStart} + hit;
-  const int k = lineOfPosition(doc, target, low, high);
-  const std::int64_t column = target - (std::int64_t{doc.lineIndex[k - 1]} + doc.terminatorLength) + 1;
-  search.foundLine = static_cast<std::int16_t>(k);
+  const std::int32_t k = lineAtPosition(doc, target);
+  const std::int64_t column = target - lineStart(doc, k) + 1;
+  search.foundLine = static_cast<std::int32_t>(k);
   search.foundColumn = toLine(column);
   search.foundPosition = static_cast<std::int32_t>(hit);
   search.foundLength = static_cast<std::int32_t>(length);
-  viewer.view.topLine = static_cast<std::int16_t>(std::max(k - 3, 1));
+  viewer.view.topLine = static_cast<std::int32_t>(std::max(k - 3, 1));
   viewer.view.leftColumn = toLine(std::max<std::int64_t>(column + length - 80, 1));
 }
 

@@ -64,7 +64,7 @@ class SearchTest : public ::testing::Test {
         // foundPosition and the index agree on where the hit is.
         const Document& doc = t.viewer.document;
         EXPECT_EQ(doc.textStart + s.foundPosition,
-                  doc.lineIndex[s.foundLine - 1] + doc.terminatorLength + s.foundColumn - 1);
+                  lineStart(doc, s.foundLine) + s.foundColumn - 1);
       }
     }
   }

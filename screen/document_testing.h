@@ -19,23 +19,23 @@ inline void loadTestText(Document& doc, FakeFileSystem& fs, const std::string& t
                          const std::string& terminator = "\r\n", std::int32_t textStart = 1000,
                          const std::string& path = "/doc") {
   doc.terminator = terminator;
-  doc.terminatorLength = static_cast<std::int16_t>(terminator.size());
   doc.textStart = textStart;
-  doc.lineIndex.assign(kMaxLines + 1, 0);
-  doc.lineIndex[0] = textStart + 1 - doc.terminatorLength;
-  int count = 0;
+  const auto L = static_cast<std::uint32_t>(terminator.size());
+  const std::uint32_t flag = L == 2 ? kTwoByteEnd : 0;
+  doc.lineIndex.assign(1, 0);
+  std::int32_t count = 0;
   std::int32_t longest = 0;
   std::size_t lineBegin = 0;
   while (lineBegin < text.size()) {
     std::size_t end = text.find(terminator, lineBegin);
     std::size_t stop = end == std::string::npos ? text.size() : end;
     ++count;
-    doc.lineIndex[count] = textStart + static_cast<std::int32_t>(stop) + 1;
+    doc.lineIndex.push_back((static_cast<std::uint32_t>(stop) + L) | flag);
     longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(stop - lineBegin));
     if (end == std::string::npos) break;
     lineBegin = end + terminator.size();
   }
-  doc.lineCount = static_cast<std::int16_t>(count);
+  doc.lineCount = count;
   doc.longestLine = longest;
   fs.addFile(path, std::string(textStart, 'M') + text);
   doc.programFile = std::move(fs.openRead(path).value());

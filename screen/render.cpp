@@ -52,10 +52,9 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
   const ViewState& view = in.view;
   Document& doc = in.document;
   const ColourTable& colours = in.colours;
-  const int L = doc.terminatorLength;
   const std::int32_t top = view.topLine;
   const std::int32_t bottom = std::min<std::int32_t>(top + view.pageLines + 2, doc.lineCount);
-  const std::int64_t left = std::max<int>(view.leftColumn, 1);
+  const std::int64_t left = std::max<std::int64_t>(view.leftColumn, 1);
 
   std::array<RowSlice, kMaxScreenRows> slices;
   const int rows = std::min<int>({bottom - top + 1, kMaxScreenRows, last});
@@ -63,8 +62,8 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
   bool held = reuseWindow;
   for (int i = first; i < rows; ++i) {
     const std::int32_t t = top + i;
-    const std::int64_t length = std::int64_t{doc.lineIndex[t]} - doc.lineIndex[t - 1] - L;
-    slices[i].from = std::int64_t{doc.lineIndex[t - 1]} + L + left - 1;
+    const std::int64_t length = lineLength(doc, t);
+    slices[i].from = lineStart(doc, t) + left - 1;
     slices[i].count = std::clamp<std::int64_t>(length - (left - 1), 0, kScreenColumns);
     held =
         held && static_cast<std::int64_t>(windowBytes(doc, slices[i].from, slices[i].count).size()) == slices[i].count;
@@ -73,7 +72,7 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
   // A window shorter than asked for ends at the end of the file: nothing past it can be read.
   bool windowAtEnd = true;
   if (!held) {
-    fetchTextWindow(doc, doc.lineIndex[top + first - 1] + L);
+    fetchTextWindow(doc, lineStart(doc, top + first));
     windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
   }
   const auto foundLength = static_cast<std::size_t>(std::max(in.search.foundLength, 0));

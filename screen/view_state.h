@@ -39,11 +39,11 @@ struct DrawnText {
 };
 
 struct ViewState {
-  std::int16_t topLine = 1;     // document line on the first text row (screen row 2)
-  std::int16_t leftColumn = 1;  // document column in screen column 1
+  std::int32_t topLine = 1;     // document line on the first text row (screen row 2)
+  std::int32_t leftColumn = 1;  // document column in screen column 1
   std::int16_t pageLines = 20;  // screen rows minus 5: 20, 38 or 45
   std::int16_t rulerOn = 0;
-  std::int16_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
+  std::int32_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
   std::string rulerLine;        // 80 characters
   std::string rulerTemplate;    // 89 characters, built once at set-up
   DrawnText drawn;
@@ -65,8 +65,8 @@ struct SearchState {
   std::string searchText;  // as typed, or case-folded for a case-insensitive search
   std::int16_t ignoreCase = 0;  // -1 when the last search ignores case
   std::int32_t foundPosition = 0;  // document position of the last hit
-  std::int16_t foundLine = 0;
-  std::int16_t foundColumn = 0;  // byte column of the hit's first byte in foundLine
+  std::int32_t foundLine = 0;
+  std::int32_t foundColumn = 0;  // byte column of the hit's first byte in foundLine
   // Bytes the hit covers in the document from foundColumn on, which need not
   // be the search text's length (the document's charset and letter case
   // decide). 0 when there is nothing to show in the found-text colours:
@@ -79,8 +79,8 @@ struct SearchState {
 };
 
 struct MarkRange {
-  std::int16_t markTop = 0;  // both 0 when nothing is marked
-  std::int16_t markBottom = 0;
+  std::int32_t markTop = 0;  // both 0 when nothing is marked
+  std::int32_t markBottom = 0;
 };
 
 // The run-wide values of the run sequence.

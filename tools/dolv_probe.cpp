@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     auto glyphs = parseGlyphBlock(blocks->glyphBlock);
     std::printf("name=[%s]\ntitle=[%s]\ndate=[%s]\noptions=[%s]\n", m.name.c_str(), m.title.c_str(),
                 m.date.c_str(), m.defaultOptions.c_str());
-    std::printf("lines=%d longest=%d terminator=%d\n", doc.lineCount, doc.longestLine, doc.terminatorLength);
+    std::printf("lines=%d longest=%d terminator=%zu\n", doc.lineCount, doc.longestLine, doc.terminator.size());
     std::printf("glyphs=%zu trailer=%zu\n", glyphs.ok() ? glyphs->records.size() : 0,
                 glyphs.ok() ? glyphs->trailer.size() : 0);
     if (!blocks->logo.empty()) {
