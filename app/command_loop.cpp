@@ -252,8 +252,11 @@ int runCommandLoop(Viewer& v) {
   c.present();
   double lastMouseEvent = c.secondsSinceMidnight();
   while (true) {
+    // With the ruler shown, as in a command's prompt or dialog, nothing reads
+    // the mouse: a press then is dropped, never acted on later.
+    const bool mouseInUse = v.run.mouseButtons > 0 && v.view.rulerOn == 0;
+    c.setMouseRead(mouseInUse);
     int code = keyCode(c.pollKey());
-    bool mouseInUse = v.run.mouseButtons > 0 && v.view.rulerOn == 0;
     if (code == 0 && mouseInUse) code = mouseKey(c, lastMouseEvent);
     if (code == 0) {
       int timeout = -1;
@@ -264,6 +267,7 @@ int runCommandLoop(Viewer& v) {
       c.waitForInput(timeout);
       continue;
     }
+    c.setMouseRead(false);
     if (!runCommand(v, code)) return 0;
   }
 }

@@ -495,17 +495,40 @@ TEST_F(MouseTest, ClickThatEndsAWaitingScreenIsUsedUp) {
   }
 }
 
-TEST_F(MouseTest, PressesMadeWhileTheRulerIsShownActWhenItGoes) {
-  load(numberedLines(100));
-  view.rulerOn = 1;
-  click(1, 52);
-  run();
-  EXPECT_EQ(view.topLine, 1);
-  terminal.ext(kScanAltR).pause(0.2);
-  run();
-  EXPECT_EQ(view.rulerOn, 0);
-  EXPECT_EQ(view.topLine, 21);
+// Presses made while nothing reads the mouse (the ruler shown, a prompt or
+// the copy dialog open) are dropped then: none of them acts once the mouse
+// is read again.
+TEST_F(MouseTest, PressesMadeWhileNothingReadsTheMouseAreDropped) {
+  const struct {
+    const char* name;
+    bool ruler;
+    std::vector<std::string> before, after;  // key strings around the press
+    bool right;
+    int top;
+  } cases[] = {
+      {"a click on [PgDn] with the ruler shown, then Alt-R", true, {}, {extendedKey(kScanAltR)}, false, 1},
+      {"a right click in the search prompt, then Enter", false, {"/", "l", "i", "n", "e", " ", "7"}, {"\r"}, true, 4},
+      {"a click on [PgDn] in the line prompt", false, {"G", "5"}, {"\r"}, false, 5},
+      {"a right click at the copy dialog's question, then Esc twice", false, {extendedKey(kScanAltD)}, {"\x1b", "\x1b"}, true, 1},
+      {"a click on [PgDn] at the copy dialog's name", false, {extendedKey(kScanAltD), "f"}, {"\x1b"}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(numberedLines(100));
+    view.topLine = 1;
+    view.rulerOn = c.ruler ? 1 : 0;
+    for (const auto& k : c.before) terminal.key(k);
+    terminal.pause(0.2).mousePress(1, 52, c.right).mouseRelease(1, 52, c.right).pause(0.2);
+    for (const auto& k : c.after) terminal.key(k);
+    run();
+    EXPECT_TRUE(terminal.scriptEmpty()) << "the press ended the viewer";
+    EXPECT_EQ(view.rulerOn, 0);
+    EXPECT_EQ(view.topLine, c.top);
+    while (!terminal.scriptEmpty()) {
+      terminal.waitForInput(10000);
+      terminal.pollKey();
+    }
+  }
 }
-
 }  // namespace
 }  // namespace dolv

@@ -95,6 +95,7 @@ PauseResult morePause(Console& console, int mouseButtons, std::string_view promp
 
   // The terminal reports clicks only while the pause waits for one.
   if (mouseButtons != 0) mouseReporting(console, true);
+  MouseReading reading(console, mouseButtons != 0);
   std::string key;
   while (true) {
     key = console.pollKey();

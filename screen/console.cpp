@@ -362,12 +362,24 @@ std::string Console::pollKey() {
   // model follows every key, the terminal only once the input is drained, so
   // a held key never falls behind.
   if (!terminal_.inputPending()) present();
-  return terminal_.pollKey();
+  std::string key = terminal_.pollKey();
+  dropUnreadPresses();
+  return key;
 }
 
 bool Console::waitForInput(int timeoutMs) {
   present();
-  return terminal_.waitForInput(timeoutMs);
+  const bool input = terminal_.waitForInput(timeoutMs);
+  dropUnreadPresses();
+  return input;
+}
+
+// The presses the terminal has counted up to now, with their held buttons,
+// when nothing reads them.
+void Console::dropUnreadPresses() {
+  if (mouseRead_) return;
+  (void)terminal_.mousePresses();
+  terminal_.mouseReleaseHeld();
 }
 
 void Console::flushKeys() { terminal_.flushKeys(); }

@@ -113,6 +113,12 @@ class Console {
   // (-1: no limit). Returns true when input is waiting.
   bool waitForInput(int timeoutMs);
   void flushKeys();
+  // Whether something reads the mouse now (the command loop, a waiting
+  // screen, the more pause; screen/mouse.h's MouseReading says so). A press
+  // that comes while nothing does is dropped as it is read, never held over
+  // to act later.
+  void setMouseRead(bool on) { mouseRead_ = on; }
+  bool mouseRead() const { return mouseRead_; }
   void beep();
   // Waits `seconds`, or less when a key is pressed (the key is used up).
   void pause(int seconds);
@@ -142,6 +148,7 @@ class Console {
   void newLine();
   void scrollUp();
   void emitPlain(std::string_view text);
+  void dropUnreadPresses();
 
   Terminal& terminal_;
   System& system_;
@@ -156,6 +163,7 @@ class Console {
   ScreenDamage damage_;  // the changes since the last present
   std::uint64_t changes_ = 0;
   std::string* plainSink_ = nullptr;
+  bool mouseRead_ = false;
   Colours colours_;
 };
 

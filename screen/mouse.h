@@ -23,4 +23,20 @@ void mouseMoveTo(Console& console, int row, int column);
 // Whether the terminal reports the mouse: only while the viewer uses it.
 void mouseReporting(Console& console, bool on);
 
+// While it lives, `console` reads the mouse (`on`) or not; the state before
+// comes back after. Presses made while nothing reads the mouse are dropped.
+class MouseReading {
+ public:
+  MouseReading(Console& console, bool on) : console_(console), before_(console.mouseRead()) {
+    console.setMouseRead(on);
+  }
+  ~MouseReading() { console_.setMouseRead(before_); }
+  MouseReading(const MouseReading&) = delete;
+  MouseReading& operator=(const MouseReading&) = delete;
+
+ private:
+  Console& console_;
+  bool before_;
+};
+
 }  // namespace dolv

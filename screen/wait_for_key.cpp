@@ -5,6 +5,7 @@
 namespace dolv {
 
 std::string waitForKey(Console& console, int tenths, int mouseButtons) {
+  MouseReading reading(console, mouseButtons != 0);
   console.flushKeys();
   double start = console.secondsSinceMidnight();
   double limit = tenths == 0 ? 6000.0 : tenths / 10.0;
