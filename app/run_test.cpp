@@ -8,6 +8,7 @@
 #include "platform/fake_terminal.h"
 #include "platform/keys.h"
 #include "screen/document_testing.h"
+#include "text/cp437.h"
 
 namespace dolv {
 namespace {
@@ -28,7 +29,7 @@ struct RunTest : ::testing::Test {
   }
   std::string row(int r) {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(viewer.console.readCell(r, c).character);
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(unicodeToCp437(viewer.console.readCell(r, c).character));
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 };

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "config/file_spec.h"
+#include "text/cp437.h"
 #include "ops/copy.h"
 #include "ops/viewer.h"
 #include "platform/fake_file_system.h"
@@ -79,7 +80,8 @@ struct DiskViewer {
 
   std::string row(int r) const {
     std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(viewer.console.readCell(r, c).character);
+    for (int c = 1; c <= kScreenColumns; ++c)
+      text += static_cast<char>(unicodeToCp437(viewer.console.readCell(r, c).character));
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   std::string statusRow() const { return row(viewer.view.pageLines + 5); }

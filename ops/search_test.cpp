@@ -228,16 +228,16 @@ TEST_F(SearchTest, DirectionMarkerBlinksOnTheStatusRow) {
   t.loadLines({"x", "x", "x"});
   const std::uint8_t blinking = static_cast<std::uint8_t>(t.viewer.settings.colours.status().attribute + 128);
   act('/', "x");
-  EXPECT_EQ(t.viewer.console.readCell(25, 80).character, 16);
+  EXPECT_EQ(t.viewer.console.readCell(25, 80).character, cp437ToUnicode(16));
   EXPECT_EQ(t.viewer.console.readCell(25, 80).attribute, blinking);
   act('3');
   act('9');
-  EXPECT_EQ(t.viewer.console.readCell(25, 80).character, 17);
+  EXPECT_EQ(t.viewer.console.readCell(25, 80).character, cp437ToUnicode(17));
   EXPECT_EQ(t.viewer.console.readCell(25, 80).attribute, blinking);
   t.viewer.console.setScreenRows(43);
   t.viewer.view.pageLines = 38;
   act('9');
-  EXPECT_EQ(t.viewer.console.readCell(43, 80).character, 17);
+  EXPECT_EQ(t.viewer.console.readCell(43, 80).character, cp437ToUnicode(17));
 }
 
 TEST_F(SearchTest, PromptAnsweredEmptyOrWithEscChangesNothing) {

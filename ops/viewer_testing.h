@@ -12,6 +12,7 @@
 #include "platform/fake_terminal.h"
 #include "screen/console.h"
 #include "screen/document_testing.h"
+#include "text/cp437.h"
 
 namespace dolv {
 
@@ -43,7 +44,8 @@ struct TestViewer {
   // Row text of the console model, without trailing blanks.
   std::string row(int r) const {
     std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(viewer.console.readCell(r, c).character);
+    for (int c = 1; c <= kScreenColumns; ++c)
+      text += static_cast<char>(unicodeToCp437(viewer.console.readCell(r, c).character));
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "text/cp437.h"
+
 namespace dolv {
 
 FakeTerminal& FakeTerminal::key(std::string keyString) {
@@ -42,13 +44,31 @@ FakeTerminal& FakeTerminal::pause(double seconds) {
 std::string FakeTerminal::rowText(int row) const {
   std::string text;
   if (row < 1 || row > frameRows_) return text;
-  for (int c = 0; c < kScreenColumns; ++c) text += static_cast<char>(frame_[(row - 1) * kScreenColumns + c].character);
+  const auto* cells = frame_.data() + static_cast<std::ptrdiff_t>(row - 1) * frameColumns_;
+  for (int c = 0; c < frameColumns_; ++c) {
+    if (cells[c].width == 0) continue;
+    const int code = unicodeToCp437(cells[c].character);
+    text += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return text;
+}
+
+std::string FakeTerminal::rowUtf8(int row) const {
+  std::string text;
+  if (row < 1 || row > frameRows_) return text;
+  const auto* cells = frame_.data() + static_cast<std::ptrdiff_t>(row - 1) * frameColumns_;
+  for (int c = 0; c < frameColumns_; ++c) {
+    if (cells[c].width == 0) continue;
+    appendUtf8(text, cells[c].character);
+    for (char32_t mark : cells[c].marks)
+      if (mark) appendUtf8(text, mark);
+  }
   return text;
 }
 
 std::uint8_t FakeTerminal::attributeAt(int row, int column) const {
-  if (row < 1 || row > frameRows_ || column < 1 || column > kScreenColumns) return 0;
-  return frame_[(row - 1) * kScreenColumns + column - 1].attribute;
+  if (row < 1 || row > frameRows_ || column < 1 || column > frameColumns_) return 0;
+  return frame_[static_cast<std::size_t>((row - 1) * frameColumns_ + column - 1)].attribute;
 }
 
 Result<void> FakeTerminal::enterFullScreen() {
@@ -60,18 +80,19 @@ Result<void> FakeTerminal::enterFullScreen() {
 void FakeTerminal::present(const ScreenImage& image) {
   ++presents;
   const ScreenDamage& d = image.damage;
-  if (d.known && presents > 1 && image.rows == frameRows_) {
+  const std::ptrdiff_t width = image.columns;
+  if (d.known && presents > 1 && image.rows == frameRows_ && image.columns == frameColumns_) {
     for (int r = 0; r < image.rows; ++r) {
       if (d.rowChanged(r)) continue;
       const int from = r >= d.scrollTop && r <= d.scrollBottom ? r + d.scroll : r;
       if (from < 0 || from >= frameRows_ ||
-          !std::equal(image.cells + r * kScreenColumns, image.cells + (r + 1) * kScreenColumns,
-                      frame_.begin() + from * kScreenColumns))
+          !std::equal(image.cells + r * width, image.cells + (r + 1) * width, frame_.begin() + from * width))
         throw std::logic_error("the damage record calls row " + std::to_string(r + 1) + " unchanged");
     }
   }
   frameRows_ = image.rows;
-  frame_.assign(image.cells, image.cells + image.rows * kScreenColumns);
+  frameColumns_ = image.columns;
+  frame_.assign(image.cells, image.cells + image.rows * width);
 }
 
 void FakeTerminal::apply(const Event& event) {

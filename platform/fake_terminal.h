@@ -34,10 +34,15 @@ class FakeTerminal : public Terminal {
   bool scriptEmpty() const { return script_.empty(); }
 
   // The last presented frame.
-  std::string rowText(int row) const;             // 80 code page 437 bytes
+  // A row as code page 437 bytes, one a cell ('?' for a character code
+  // page 437 lacks; a wide character's right half gives none).
+  std::string rowText(int row) const;
+  // A row as UTF-8: every cell's character and marks, right halves left out.
+  std::string rowUtf8(int row) const;
   std::uint8_t attributeAt(int row, int column) const;
   const std::vector<Cell>& lastFrame() const { return frame_; }
   int lastFrameRows() const { return frameRows_; }
+  int lastFrameColumns() const { return frameColumns_; }
 
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override { fullScreen_ = false; }
@@ -96,6 +101,7 @@ class FakeTerminal : public Terminal {
   std::deque<Event> script_;
   std::vector<Cell> frame_;
   int frameRows_ = 0;
+  int frameColumns_ = 0;
   bool fullScreen_ = false;
   MouseCell cell_;
   bool held_[2] = {false, false};

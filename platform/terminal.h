@@ -1,79 +1,130 @@
-// The terminal behind the console model. The viewer draws into an 80 x R cell
-// model (screen/console) and hands the whole model to present() just before it
+// The terminal behind the console model. The viewer draws into a cell model
+// of R rows by C columns (screen/console) and hands the whole model to present() just before it
 // waits for input, so a redraw costs one update of the real terminal. Keys
 // arrive as the key strings of the PC keyboard (empty, one character, or NUL
 // and a scan code); mouse reports are kept as state that the mouse operations
 // query. Before full-screen mode (and after it) output is plain text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
 namespace dolv {
 
+// The first version's screen: 80 columns (the width of its fixed texts and
+// of the /-FIT screen) by 25, 43 or 50 rows.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kMaxScreenRows = 50;
+// The most rows and columns of a terminal that the terminal stack keeps
+// cells for: a larger terminal shows its top left part this size (a window
+// so large is a fault or a storm of resizes, not a screen anyone reads).
+inline constexpr int kMaxTerminalRows = 1000;
+inline constexpr int kMaxTerminalColumns = 1000;
 
+// One character cell of the screen. A wide character takes two cells: the
+// left one holds it (width 2), the right one is its right half (character 0,
+// width 0). Combining and zero-width characters ride on the cell of the
+// character they follow.
 struct Cell {
-  std::uint8_t character = ' ';  // code page 437
-  std::uint8_t attribute = 0x07; // bits 0-3 foreground, 4-6 background, 7 blink
+  char32_t character = U' ';      // a Unicode character; 0 in the right half of a wide character
+  char32_t marks[2] = {};         // up to two combining/zero-width characters drawn with it (0 = none)
+  std::uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+  std::uint8_t width = 1;         // 2: a wide character; the next cell is its right half (character 0, width 0)
+
+  constexpr Cell() = default;
+  // A cell of one character without marks. A constructor rather than an
+  // aggregate, so that Cell{c, attribute} can never put the attribute
+  // among the marks.
+  constexpr Cell(char32_t c, std::uint8_t a, std::uint8_t w = 1) : character(c), attribute(a), width(w) {}
   bool operator==(const Cell&) const = default;
 };
+
+// The right half of a wide character in attribute `attribute`.
+constexpr Cell rightHalf(std::uint8_t attribute) { return Cell{0, attribute, 0}; }
 
 // What changed in the model since the image presented before, so that a
 // terminal need not compare rows that only moved or did not change. Rows
 // count from 0, as the rows of ScreenImage::cells. The rows `scrollTop` to
 // `scrollBottom` moved up by `scroll` rows (down when negative): each row of
-// that band outside `changed` holds what the row `scroll` below it held
-// before; every other row outside `changed` is as it was. A record that is
-// not `known` says nothing, and anything may have changed.
+// that band outside the changed rows holds what the row `scroll` below it
+// held before; every other row outside them is as it was. A record that is
+// not `known` says nothing, and anything may have changed. It holds any
+// number of rows: a row past the ones it has noted is unchanged.
 struct ScreenDamage {
   bool known = false;
   int scrollTop = 0, scrollBottom = -1, scroll = 0;
-  std::uint64_t changed = 0;  // bit r: row r may have changed
 
-  static std::uint64_t rowBits(int first, int last) {
-    if (first > last) return 0;
-    const std::uint64_t upTo = last >= 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
-    return upTo & ~((std::uint64_t{1} << first) - 1);
+  bool rowChanged(int row) const {
+    return row >= 0 && row < static_cast<int>(changed_.size()) && changed_[static_cast<std::size_t>(row)];
   }
-  bool rowChanged(int row) const { return (changed >> row) & 1; }
+  // Whether every row `first` to `last` may have changed.
+  bool rowsChanged(int first, int last) const {
+    for (int r = first; r <= last; ++r)
+      if (!rowChanged(r)) return false;
+    return true;
+  }
   // Nothing has changed since the image just presented.
-  void restart() { *this = ScreenDamage{.known = true}; }
-  void noteRows(int first, int last) { changed |= rowBits(first, last); }
+  void restart() {
+    known = true;
+    scrollTop = 0;
+    scrollBottom = -1;
+    scroll = 0;
+    std::fill(changed_.begin(), changed_.end(), std::uint8_t{0});
+  }
+  void noteRows(int first, int last) {
+    first = std::max(first, 0);
+    if (first > last) return;
+    grow(last);
+    std::fill(changed_.begin() + first, changed_.begin() + last + 1, std::uint8_t{1});
+  }
   // Rows `top` to `bottom` moved up by `n` (down when negative); the rows
   // that came in count as changed. A move of another band than one before
   // it since the last image makes the record unknown.
   void noteScroll(int top, int bottom, int n) {
     if (!known || n == 0) return;
-    if (scroll != 0 && (top != scrollTop || bottom != scrollBottom)) {
+    if (top < 0 || top > bottom || (scroll != 0 && (top != scrollTop || bottom != scrollBottom))) {
       known = false;
       return;
     }
     const int height = bottom - top + 1;
-    const std::uint64_t band = rowBits(top, bottom);
     scrollTop = top;
     scrollBottom = bottom;
     scroll += n;
     if (n >= height || -n >= height || scroll >= height || -scroll >= height) {
       scroll = 0;  // every row of the band is new: it moved nowhere
-      changed |= band;
+      noteRows(top, bottom);
       return;
     }
-    const std::uint64_t moved = (n > 0 ? (changed & band) >> n : (changed & band) << -n) & band;
-    const std::uint64_t incoming = n > 0 ? rowBits(bottom - n + 1, bottom) : rowBits(top, top - n - 1);
-    changed = (changed & ~band) | moved | incoming;
+    grow(bottom);
+    const auto band = changed_.begin() + top, bandEnd = changed_.begin() + bottom + 1;
+    // The band's marks move with its rows; the rows that came in are new.
+    if (n > 0) {
+      std::copy(band + n, bandEnd, band);
+      std::fill(bandEnd - n, bandEnd, std::uint8_t{1});
+    } else {
+      std::copy_backward(band, bandEnd + n, bandEnd);
+      std::fill(band, band - n, std::uint8_t{1});
+    }
   }
+
+ private:
+  void grow(int last) {
+    if (last >= static_cast<int>(changed_.size())) changed_.resize(static_cast<std::size_t>(last) + 1, 0);
+  }
+  std::vector<std::uint8_t> changed_;  // row r may have changed when changed_[r] is 1
 };
 
-// One frame of the model: `rows` x 80 cells, row by row.
+// One frame of the model: `rows` x `columns` cells, row by row.
 struct ScreenImage {
   int rows = 25;
+  int columns = kScreenColumns;
   const Cell* cells = nullptr;
-  int cursorRow = 1;  // 1-based, in model rows
+  int cursorRow = 1;  // 1-based, in model rows and columns
   int cursorColumn = 1;
   bool cursorVisible = false;
   ScreenDamage damage;  // since the image presented before this one

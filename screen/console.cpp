@@ -1,12 +1,12 @@
 #include "screen/console.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "platform/keys.h"
+#include "text/cp437.h"
 
 namespace dolv {
 namespace {
@@ -31,7 +31,7 @@ Colours splitAttribute(std::uint8_t attribute) {
 }
 
 Console::Console(Terminal& terminal, System& system)
-    : terminal_(terminal), system_(system), cells_(kMaxScreenRows * kScreenColumns) {}
+    : terminal_(terminal), system_(system), cells_(static_cast<std::size_t>(rows_) * kScreenColumns) {}
 
 Result<void> Console::enterFullScreen() {
   if (fullScreen_) return {};
@@ -51,38 +51,46 @@ void Console::leaveFullScreen() {
   fullScreen_ = false;
 }
 
-void Console::writeCells(std::string_view text, int row, int column, std::uint8_t attribute, bool /*waitForRetrace*/) {
-  const long start = static_cast<long>(row - 1) * kScreenColumns + (column - 1);
-  const long end = static_cast<long>(rows_) * kScreenColumns;
+void Console::writeCells(std::string_view cp437, int row, int column, std::uint8_t attribute, bool /*waitForRetrace*/) {
+  const long start = static_cast<long>(row - 1) * columns_ + (column - 1);
+  const long end = static_cast<long>(rows_) * columns_;
   // The part of the text that falls on the screen, found once.
   const long from = std::max(0L, -start);
-  const long to = std::min(static_cast<long>(text.size()), end - start);
-  Cell* cells = cells_.data();
-  long i = from;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
-    // Four cells at a time: the text's bytes spread into the cells'
-    // character bytes, the attribute in every other byte.
-    const std::uint64_t attributes = std::uint64_t{attribute} * 0x0100010001000100ull;
-    for (; i + 4 <= to; i += 4) {
-      std::uint32_t four;
-      std::memcpy(&four, text.data() + i, 4);
-      std::uint64_t spread = four;
-      spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
-      spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
-      spread |= attributes;
-      std::memcpy(static_cast<void*>(cells + start + i), &spread, 8);
-    }
+  const long to = std::min(static_cast<long>(cp437.size()), end - start);
+  if (from >= to) return;
+  splitWide(static_cast<std::size_t>(start + from), static_cast<std::size_t>(start + to));
+  Cell* cells = cells_.data() + start;
+  for (long i = from; i < to; ++i)
+    cells[i] = Cell{cp437ToUnicode(static_cast<std::uint8_t>(cp437[static_cast<std::size_t>(i)])), attribute};
+  touch(static_cast<int>((start + from) / columns_) + 1, static_cast<int>((start + to - 1) / columns_) + 1);
+}
+
+void Console::writeCell(int row, int column, const Cell& c) {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return;
+  const std::size_t at = indexOf(row, column);
+  if (c.width == 2 && column < columns_) {
+    splitWide(at, at + 2);
+    cells_[at] = c;
+    cells_[at + 1] = rightHalf(c.attribute);
+  } else {
+    splitWide(at, at + 1);
+    // A wide character with no room for its right half, or a half alone,
+    // is a blank.
+    cells_[at] = c.width == 1 ? c : Cell{U' ', c.attribute};
   }
-  for (; i < to; ++i) cells[start + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
-  if (from < to)
-    touch(static_cast<int>((start + from) / kScreenColumns) + 1,
-          static_cast<int>((start + to - 1) / kScreenColumns) + 1);
-  if (!text.empty()) dirty_ = true;
+  touch(row, row);
+}
+
+void Console::splitWide(std::size_t from, std::size_t to) {
+  const auto columns = static_cast<std::size_t>(columns_);
+  if (from % columns != 0 && cells_[from].width == 0 && cells_[from - 1].width == 2)
+    cells_[from - 1] = Cell{U' ', cells_[from - 1].attribute};
+  if (to < cells_.size() && to % columns != 0 && cells_[to].width == 0) cells_[to] = Cell{U' ', cells_[to].attribute};
 }
 
 Cell Console::readCell(int row, int column) const {
-  if (row < 1 || row > rows_ || column < 1 || column > kScreenColumns) return Cell{};
-  return cells_[(row - 1) * kScreenColumns + (column - 1)];
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return Cell{};
+  return cells_[indexOf(row, column)];
 }
 
 void Console::setColours(int foreground, int background) { colours_ = Colours{foreground, background}; }
@@ -100,10 +108,10 @@ void Console::clearRows(int first, int last) {
   last = std::min(last, rows_);
   if (first > last) return;
   // One row is filled, and copied to the others.
-  const auto firstCell = cells_.begin() + static_cast<std::ptrdiff_t>(first - 1) * kScreenColumns;
-  std::fill_n(firstCell, kScreenColumns, Cell{' ', currentAttribute()});
+  const auto firstCell = cells_.begin() + static_cast<std::ptrdiff_t>(first - 1) * columns_;
+  std::fill_n(firstCell, columns_, Cell{' ', currentAttribute()});
   for (int r = first + 1; r <= last; ++r)
-    std::copy_n(firstCell, kScreenColumns, cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * kScreenColumns);
+    std::copy_n(firstCell, columns_, cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * columns_);
   touch(first, last);
 }
 
@@ -116,7 +124,7 @@ void Console::scrollRows(int top, int bottom, int n) {
     clearRows(top, bottom);
     return;
   }
-  auto rowAt = [&](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * kScreenColumns; };
+  auto rowAt = [&](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * columns_; };
   ++changes_;
   dirty_ = true;
   damage_.noteScroll(top - 1, bottom - 1, n);
@@ -131,18 +139,20 @@ void Console::scrollRows(int top, int bottom, int n) {
 
 void Console::clearToEndOfRow() {
   std::uint8_t attribute = cell(cursorRow_, cursorColumn_).attribute;
-  for (int c = cursorColumn_; c <= kScreenColumns; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
+  const std::size_t at = static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_);
+  splitWide(at + static_cast<std::size_t>(cursorColumn_ - 1), at + static_cast<std::size_t>(columns_));
+  for (int c = cursorColumn_; c <= columns_; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
   touch(cursorRow_, cursorRow_);
   if (!fullScreen_ && cursorColumn_ == 1) {
     // Plain mode: blank the line the terminal's cursor is on and return to
     // its start (used by the more pause to take its prompt away).
-    emitPlain(std::string(kScreenColumns - 1, ' ') + "\r");
+    emitPlain(std::string(static_cast<std::size_t>(columns_ - 1), ' ') + "\r");
   }
 }
 
 void Console::moveCursor(int row, int column) {
   row = std::clamp(row, 1, rows_);
-  column = std::clamp(column, 1, kScreenColumns);
+  column = std::clamp(column, 1, columns_);
   if (!fullScreen_ && row == cursorRow_ && column == 1 && (cursorColumn_ != 1 || wrapPending_)) emitPlain("\r");
   cursorRow_ = row;
   cursorColumn_ = column;
@@ -163,16 +173,22 @@ void Console::newLine() {
   emitPlain("\n");
 }
 
+void Console::putCell(int row, int column, const Cell& c) {
+  const std::size_t at = indexOf(row, column);
+  splitWide(at, at + 1);
+  cells_[at] = c;
+  touch(row, row);
+}
+
 void Console::putGlyph(std::uint8_t character) {
   if (wrapPending_) newLine();
-  cell(cursorRow_, cursorColumn_) = Cell{character, currentAttribute()};
-  touch(cursorRow_, cursorRow_);
+  putCell(cursorRow_, cursorColumn_, Cell{cp437ToUnicode(character), currentAttribute()});
   // Bytes 10 and 13 of the plain stream are its line ends.
   if (character == 10 || character == 13)
     emitPlain(character == 10 ? "^J" : "^M");
   else
     emitPlain(std::string_view(reinterpret_cast<const char*>(&character), 1));
-  if (cursorColumn_ < kScreenColumns) {
+  if (cursorColumn_ < columns_) {
     ++cursorColumn_;
   } else {
     // The move to the next row waits for the next character: a full row
@@ -206,7 +222,7 @@ void Console::printText(std::string_view text, bool lineBreak) {
         clearScreen();
         break;
       case 28:
-        cursorColumn_ = std::min(cursorColumn_ + 1, kScreenColumns);
+        cursorColumn_ = std::min(cursorColumn_ + 1, columns_);
         wrapPending_ = false;
         break;
       case 29:
@@ -233,11 +249,11 @@ void Console::printGlyphs(std::string_view text, bool lineBreak) {
   // In full-screen mode nothing goes to the plain stream: the glyphs that
   // fit on the cursor's row are put in one go, as putGlyph would put them.
   if (fullScreen_ && !wrapPending_ && !text.empty()) {
-    const auto run = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1));
+    const auto run = std::min<std::size_t>(text.size(), static_cast<std::size_t>(columns_ - cursorColumn_ + 1));
     writeCells(text.substr(0, run), cursorRow_, cursorColumn_, currentAttribute(), false);
     cursorColumn_ += static_cast<int>(run);
-    if (cursorColumn_ > kScreenColumns) {
-      cursorColumn_ = kScreenColumns;
+    if (cursorColumn_ > columns_) {
+      cursorColumn_ = columns_;
       wrapPending_ = true;
     }
     text.remove_prefix(run);
@@ -260,18 +276,18 @@ void Console::printNumber(std::int64_t number, bool lineBreak) {
 }
 
 void Console::printFormatted(std::string_view printTemplate, std::span<const FormatValue> values) {
-  // Nothing goes past column 80: the line is built only as far as it fits.
-  const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(kScreenColumns - cursorColumn_ + 1);
-  char out[kScreenColumns];
+  // Nothing goes past the last column: the line is built only as far as it fits.
+  const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
+  std::string out(room, ' ');
   std::size_t length = 0;
   auto put = [&](std::string_view s) {
     const std::size_t n = std::min(s.size(), room - length);
-    std::memcpy(out + length, s.data(), n);
+    std::memcpy(out.data() + length, s.data(), n);
     length += n;
   };
   auto putBlanks = [&](std::size_t n) {
     n = std::min(n, room - length);
-    std::memset(out + length, ' ', n);
+    std::memset(out.data() + length, ' ', n);
     length += n;
   };
   char digits[24];
@@ -309,7 +325,7 @@ void Console::printFormatted(std::string_view printTemplate, std::span<const For
     put(std::string_view(&t, 1));
     ++i;
   }
-  printGlyphs(std::string_view(out, length), false);
+  printGlyphs(std::string_view(out.data(), length), false);
 }
 
 std::string Console::readLine() {
@@ -338,10 +354,9 @@ std::string Console::readLine() {
         --cursorColumn_;
       } else if (cursorRow_ > 1) {
         --cursorRow_;
-        cursorColumn_ = kScreenColumns;
+        cursorColumn_ = columns_;
       }
-      cell(cursorRow_, cursorColumn_) = Cell{' ', currentAttribute()};
-      touch(cursorRow_, cursorRow_);
+      putCell(cursorRow_, cursorColumn_, Cell{' ', currentAttribute()});
       continue;
     }
     if (c < 32) continue;
@@ -406,9 +421,15 @@ bool Console::egaPresent() { return terminal_.rows() >= 43; }
 
 void Console::setScreenRows(int rows) {
   if (rows != 25 && rows != 43 && rows != 50) return;
-  rows_ = rows;
-  std::fill(cells_.begin(), cells_.end(), Cell{});
+  setScreenSize(rows, columns_);
+}
+
+void Console::setScreenSize(int rows, int columns) {
+  rows_ = std::clamp(rows, 1, kMaxTerminalRows);
+  columns_ = std::clamp(columns, 1, kMaxTerminalColumns);
+  cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), Cell{});
   cursorRow_ = std::min(cursorRow_, rows_);
+  cursorColumn_ = std::min(cursorColumn_, columns_);
   wrapPending_ = false;
   dirty_ = true;
   ++changes_;
@@ -419,6 +440,7 @@ void Console::present() {
   if (!fullScreen_ || !dirty_) return;
   ScreenImage image;
   image.rows = rows_;
+  image.columns = columns_;
   image.cells = cells_.data();
   image.cursorRow = cursorRow_;
   image.cursorColumn = cursorColumn_;

@@ -53,11 +53,18 @@ class Console {
   bool fullScreen() const { return fullScreen_; }
 
   int rows() const { return rows_; }
+  int columns() const { return columns_; }
 
-  // Direct cell writes: byte i goes to cell (row-1)*80 + (column-1) + i,
-  // running on into the next row; nothing is written outside the screen. The
-  // cursor does not move. `waitForRetrace` has no effect on a terminal.
-  void writeCells(std::string_view text, int row, int column, std::uint8_t attribute, bool waitForRetrace);
+  // Direct cell writes: byte i of `cp437` (a code page 437 glyph) goes to
+  // cell (row-1)*C + (column-1) + i, running on into the next row; nothing is
+  // written outside the screen. The cursor does not move. `waitForRetrace`
+  // has no effect on a terminal.
+  void writeCells(std::string_view cp437, int row, int column, std::uint8_t attribute, bool waitForRetrace);
+  // One cell; a wide one (width 2) writes its right half into the next
+  // cell too, and is written as a blank where no cell is left for that half.
+  // A wide character partly overwritten leaves a blank in its other half.
+  void writeCell(int row, int column, const Cell& cell);
+  // The cell as stored; a blank outside the screen.
   Cell readCell(int row, int column) const;
 
   void setColours(int foreground, int background);
@@ -73,7 +80,7 @@ class Console {
   // A number that changes whenever a cell changes: a drawer that finds it
   // as it left it knows the cells are as it drew them.
   std::uint64_t changeCount() const { return changes_; }
-  // Blanks from the cursor to column 80 in the attribute of the cell under the cursor.
+  // Blanks from the cursor to the last column in the attribute of the cell under the cursor.
   void clearToEndOfRow();
   void moveCursor(int row, int column);
   int cursorRow() const { return cursorRow_; }
@@ -81,7 +88,7 @@ class Console {
 
   // Prints at the cursor in the current colours, with the control characters
   // and scrolling rules of the console (rows 1 to R-1 scroll, the last row
-  // never does; 80 characters written on the last row scroll nothing).
+  // never does; a full row written on the last row scrolls nothing).
   void printText(std::string_view text, bool lineBreak);
   // Prints every byte of `text` as its glyph, with the same scrolling rules:
   // text from outside (options, the init file, the environment, names) never
@@ -94,8 +101,8 @@ class Console {
   // next is a text field as wide as the run (left-aligned, cut or padded), a
   // run of '#' a number field (right-aligned). Other characters are written
   // unchanged. Everything is written as glyphs (the values come from outside
-  // as often as not). Nothing is written past column 80 of the row it starts
-  // on, so a value too wide for its field never wraps or scrolls.
+  // as often as not). Nothing is written past the last column of the row it
+  // starts on, so a value too wide for its field never wraps or scrolls.
   void printFormatted(std::string_view printTemplate, std::span<const FormatValue> values);
   void printFormatted(std::string_view printTemplate, std::initializer_list<FormatValue> values) {
     printFormatted(printTemplate, std::span<const FormatValue>(values.begin(), values.size()));
@@ -126,8 +133,11 @@ class Console {
 
   bool vgaPresent();
   bool egaPresent();
-  // Switches the model to 25, 43 or 50 rows, blank.
+  // Switches the model to 25, 43 or 50 rows of its columns, blank.
   void setScreenRows(int rows);
+  // Makes the model `rows` x `columns` (each at least 1, at most the
+  // terminal stack's maximum), blank; the cursor stays inside it.
+  void setScreenSize(int rows, int columns);
 
   // Hands the model to the terminal (full-screen mode only).
   void present();
@@ -136,7 +146,18 @@ class Console {
   void capturePlain(std::string* sink) { plainSink_ = sink; }
 
  private:
-  Cell& cell(int row, int column) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+  // The index in cells_ of a 1-based row and column.
+  std::size_t indexOf(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
+  }
+  Cell& cell(int row, int column) { return cells_[indexOf(row, column)]; }
+  // Writes one single-width cell at the 1-based row and column, blanking
+  // what is left of a wide character it cuts.
+  void putCell(int row, int column, const Cell& cell);
+  // Before the cells from index `from` up to `to` (not included) of
+  // cells_ are written over: the halves of wide characters outside them
+  // become blanks.
+  void splitWide(std::size_t from, std::size_t to);
   // Rows `first` to `last` (1-based) are about to change.
   void touch(int first, int last) {
     ++changes_;
@@ -154,10 +175,11 @@ class Console {
   System& system_;
   bool fullScreen_ = false;
   int rows_ = 25;
+  int columns_ = kScreenColumns;
   std::vector<Cell> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  bool wrapPending_ = false;  // column 80 was written; the next character goes to the next row
+  bool wrapPending_ = false;  // the last column was written; the next character goes to the next row
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
   ScreenDamage damage_;  // the changes since the last present

@@ -4,6 +4,7 @@
 
 #include "platform/fake_terminal.h"
 #include "platform/keys.h"
+#include "text/cp437.h"
 
 namespace dolv {
 namespace {
@@ -15,7 +16,7 @@ struct ConsoleTest : ::testing::Test {
 
   std::string row(int r) {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(console.readCell(r, c).character);
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(unicodeToCp437(console.readCell(r, c).character));
     return text;
   }
   static std::string padded(std::string s) {

@@ -136,7 +136,7 @@ void redrawScreen(Console& console, RenderInputs& in) {
   int keepRow = in.run.keepRow;
   in.run.keepRow = 0;
   if (keepRow >= 1 && keepRow <= console.rows()) {
-    for (int c = 1; c <= kScreenColumns; ++c) kept.push_back(console.readCell(keepRow, c));
+    for (int c = 1; c <= console.columns(); ++c) kept.push_back(console.readCell(keepRow, c));
   }
 
   if (view.rulerOn == 1 && view.rulerColumn != view.leftColumn) buildRuler(view);
@@ -194,9 +194,9 @@ void redrawScreen(Console& console, RenderInputs& in) {
   }
 
   if (!kept.empty()) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      const Cell& k = kept[c - 1];
-      console.writeCells(std::string(1, static_cast<char>(k.character)), keepRow, c, k.attribute, false);
+    for (int c = 1; c <= static_cast<int>(kept.size()); ++c) {
+      const Cell& k = kept[static_cast<std::size_t>(c - 1)];
+      if (k.width != 0) console.writeCell(keepRow, c, k);
     }
   }
   view.drawn =

@@ -10,6 +10,7 @@
 
 #include "platform/fake_terminal.h"
 #include "screen/document_testing.h"
+#include "text/cp437.h"
 
 namespace dolv {
 namespace {
@@ -40,7 +41,7 @@ struct RenderTest : ::testing::Test {
   }
   std::string row(int r) {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(console.readCell(r, c).character);
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(unicodeToCp437(console.readCell(r, c).character));
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   std::uint8_t attr(int r, int c) { return console.readCell(r, c).attribute; }
@@ -348,8 +349,10 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
       for (int r = 1; r <= console.rows(); ++r)
         for (int c = 1; c <= 80; ++c) {
           const Cell got = console.readCell(r, c), want = reference.readCell(r, c);
-          ASSERT_TRUE(got == want) << "row " << r << ", column " << c << ": '" << got.character << "' "
-                                   << int{got.attribute} << " where '" << want.character << "' " << int{want.attribute};
+          ASSERT_TRUE(got == want) << "row " << r << ", column " << c << ": character "
+                                   << static_cast<std::uint32_t>(got.character) << " attribute " << int{got.attribute}
+                                   << " where character " << static_cast<std::uint32_t>(want.character)
+                                   << " attribute " << int{want.attribute};
         }
       if (pick(4)) console.present();
     }

@@ -89,19 +89,27 @@ std::string sgrParameters(const std::string& s) {
   return p;
 }
 
-// Eight bytes (four cells) at a time; a hash only proposes a scroll, the
-// rows are compared cell by cell when they are written.
-std::uint64_t rowHash(const Cell* cells) {
-  static_assert(sizeof(Cell) == 2 && kScreenColumns * sizeof(Cell) % 8 == 0);
+// One word per cell (its marks only where it has some); a hash only
+// proposes a scroll, the rows are compared cell by cell when they are
+// written.
+std::uint64_t rowHash(const Cell* cells, int width) {
   std::uint64_t h = 1469598103934665603ull;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
-  for (std::size_t i = 0; i < kScreenColumns * sizeof(Cell); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
+  auto mix = [&](std::uint64_t word) {
     h = (h ^ word) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
+  };
+  for (int c = 0; c < width; ++c) {
+    const Cell& cell = cells[c];
+    mix(std::uint64_t{cell.character} | std::uint64_t{cell.attribute} << 32 | std::uint64_t{cell.width} << 40);
+    if (cell.marks[0]) mix(std::uint64_t{cell.marks[0]} | std::uint64_t{cell.marks[1]} << 32 | 1ull << 63);
   }
   return h;
+}
+
+// Whether `c` may go to a UTF-8 terminal as itself: a scalar value that is
+// no control character (C0, DEL, C1).
+bool sendable(char32_t c) {
+  return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
 }
 
 }  // namespace
@@ -143,7 +151,14 @@ FrameWriter::FrameWriter(TerminalStrings strings, bool unicodeGlyphs)
 
 std::string FrameWriter::resetString(int lines) const {
   std::string out = s_.attributesOff;
-  if (!s_.scrollRegion.empty() && lines > 0) out += expand(s_.scrollRegion, 0, lines - 1);
+  // The ECMA-48 form without parameters is the whole screen, whatever its
+  // size: a terminal that reported none, or one resized since, gets its
+  // whole screen back too.
+  char final = 0;
+  if (formOf(s_.scrollRegion, &final) == Form::TwoParameters && final == 'r')
+    out += "\x1b[r";
+  else if (!s_.scrollRegion.empty() && lines > 0)
+    out += expand(s_.scrollRegion, 0, lines - 1);
   out += s_.cursorShown;
   return out;
 }
@@ -152,9 +167,10 @@ std::string FrameWriter::addressOf(int line, int column) const {
   return s_.cursorAddress.empty() ? std::string() : expand(s_.cursorAddress, line, column);
 }
 
+
 void FrameWriter::update(const Frame& f, std::string& out) {
-  if (fresh_ || f.lines != lines_ || f.columns != columns_) startFresh(f, out);
-  const int rows = std::min(f.shown, lines_);
+  if (fresh_ || f.lines != lines_ || f.columns != columns_ || f.width != frameWidth_) startFresh(f, out);
+  const int rows = std::min(f.shown, rows_);
   damage_ = usableDamage(f, rows);
   wantedKnown_ = false;
   const int scrolled = scrollText(f, out);
@@ -166,23 +182,24 @@ void FrameWriter::update(const Frame& f, std::string& out) {
     if (unchangedRow(t) || knownSame(f, t)) continue;
     // A row known exactly stays so: what is written into it is frame cells,
     // noted as they go.
-    const bool wasExact = exact_[t];
+    const bool wasExact = exact_[static_cast<std::size_t>(t)];
     writeRow(f, t, out);
     if (!wasExact) noteRow(t);
   }
   placeCursor(f, out);
   // Every row now holds its frame row: the text rows' hashes stay for the
   // next frame's scroll.
-  heldKnown_.fill(false);
+  std::fill(heldKnown_.begin(), heldKnown_.end(), std::uint8_t{0});
   if (wantedKnown_)
     for (int t = f.textTop; t <= wantedBottom_; ++t) {
-      held_[t] = wanted_[t];
-      heldKnown_[t] = t != lines_ - 1;
+      held_[static_cast<std::size_t>(t)] = wanted_[static_cast<std::size_t>(t)];
+      heldKnown_[static_cast<std::size_t>(t)] = t != lines_ - 1;
     }
   damage_ = nullptr;
-  // Each row is now its frame row in all 80 cells, unless columns are
+  // Each row is now its frame row in all its cells, unless columns are
   // missing or the screen's bottom-right cell was left out (see writeCells).
-  const bool whole = columns_ > kScreenColumns || (columns_ == kScreenColumns && (!s_.autoMargins || s_.eatNewline));
+  const bool whole =
+      width_ == f.width && (columns_ > width_ || !s_.autoMargins || s_.eatNewline || rows < lines_);
   heldRows_ = whole ? rows : -1;
 }
 
@@ -194,12 +211,11 @@ const ScreenDamage* FrameWriter::usableDamage(const Frame& f, int rows) const {
   const ScreenDamage& d = *f.damage;
   if (d.scroll == 0) return &d;
   const int top = f.textTop;
-  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  const int bottom = std::min({f.textBottom, f.shown - 1, rows_ - 1});
   const int n = d.scroll > 0 ? d.scroll : -d.scroll;
   if (d.scrollTop != top || d.scrollBottom != bottom || top < 0 || n > bottom - top) return nullptr;
-  const std::uint64_t incoming =
-      d.scroll > 0 ? ScreenDamage::rowBits(bottom - n + 1, bottom) : ScreenDamage::rowBits(top, top + n - 1);
-  return (d.changed & incoming) == incoming ? &d : nullptr;
+  const bool incoming = d.scroll > 0 ? d.rowsChanged(bottom - n + 1, bottom) : d.rowsChanged(top, top + n - 1);
+  return incoming ? &d : nullptr;
 }
 
 void FrameWriter::startFresh(const Frame& f, std::string& out) {
@@ -207,12 +223,21 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   heldRows_ = -1;
   lines_ = std::max(1, f.lines);
   columns_ = std::max(1, f.columns);
-  for (int t = 0; t < kMaxScreenRows; ++t) slot_[t] = t;
-  exact_.fill(false);
+  frameWidth_ = f.width;
+  rows_ = std::min(lines_, kMaxTerminalRows);
+  width_ = std::clamp(std::min(columns_, f.width), 1, kMaxTerminalColumns);
+  const auto rows = static_cast<std::size_t>(rows_);
+  slot_.resize(rows);
+  for (std::size_t t = 0; t < rows; ++t) slot_[t] = static_cast<int>(t);
+  exact_.assign(rows, 0);
+  wanted_.assign(rows, 0);
+  held_.assign(rows, 0);
+  heldNow_.assign(rows, 0);
+  heldKnown_.assign(rows, 0);
+  blankRow_.assign(static_cast<std::size_t>(width_), Cell{});
   row_ = column_ = -1;
   cursorState_ = CursorState::Unknown;
   attribute_ = kUnknown;
-  heldKnown_.fill(false);
   regionTop_ = regionBottom_ = -1;
   if (!s_.scrollRegion.empty()) setRegion(0, lines_ - 1, out);
   // On a terminal that erases with the colours in force, a screen that the
@@ -220,33 +245,28 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   std::uint16_t fill = kDefaultColours;
   if (erasesInColours() && f.shown >= lines_) {
     int count[256] = {};
-    const int rows = std::min(f.shown, lines_);
-    for (int i = 0; i < rows * kScreenColumns; ++i)
-      if (f.cells[i].character == ' ') ++count[f.cells[i].attribute];
+    const int shown = std::min(f.shown, rows_);
+    for (int t = 0; t < shown; ++t) {
+      const Cell* row = frameRow(f, t);
+      for (int c = 0; c < width_; ++c)
+        if (row[c].character == U' ') ++count[row[c].attribute];
+    }
     int best = static_cast<int>(std::max_element(count, count + 256) - count);
     if (count[best] > 0) fill = static_cast<std::uint16_t>(best);
   }
   setAttribute(fill, out);
-  // Each screen is made of one row copied: copies of whole rows are cheap,
-  // setting the cells one by one is not.
-  auto fillRows = [&](auto& rows, auto blank) {
-    decltype(blank) line[kScreenColumns];
-    std::fill_n(line, kScreenColumns, blank);
-    rows.clear();
-    rows.reserve(static_cast<std::size_t>(lines_) * kScreenColumns);
-    for (int t = 0; t < lines_; ++t) rows.insert(rows.end(), line, line + kScreenColumns);
-  };
+  const std::size_t cells = rows * static_cast<std::size_t>(width_);
   if (s_.clearScreen.empty()) {
     // Nothing clears this terminal: every cell is sent.
-    fillRows(screen_, Shown{' ', kUnknown});
-    fillRows(exactCells_, Cell{});
+    screen_.assign(cells, Shown{U' ', kUnknown});
+    exactCells_.assign(cells, Cell{});
     return;
   }
   out += s_.clearScreen;
-  fillRows(screen_, Shown{' ', fill});
-  fillRows(exactCells_, Cell{' ', static_cast<std::uint8_t>(fill)});
+  screen_.assign(cells, Shown{U' ', fill});
+  exactCells_.assign(cells, Cell{U' ', static_cast<std::uint8_t>(fill)});
   row_ = column_ = 0;
-  for (int t = 0; t < lines_; ++t) exact_[t] = fill <= 0xFF;  // every row as noteBlankRow leaves it
+  std::fill(exact_.begin(), exact_.end(), fill <= 0xFF);  // every row as noteBlankRow leaves it
 }
 
 void FrameWriter::setRegion(int top, int bottom, std::string& out) {
@@ -263,7 +283,7 @@ void FrameWriter::setRegion(int top, int bottom, std::string& out) {
 int FrameWriter::scrollText(const Frame& f, std::string& out) {
   if (s_.scrollRegion.empty()) return 0;
   const int top = f.textTop;
-  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  const int bottom = std::min({f.textBottom, f.shown - 1, rows_ - 1});
   const int height = bottom - top + 1;
   if (top < 0 || height < 3) return 0;
   // Rows the damage record leaves unchanged, where nothing moved, are what
@@ -274,17 +294,21 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
     anyChanged = !(stayed && unchangedRow(t)) && !knownSame(f, t) && !sameRow(f, t);
   if (!anyChanged) return 0;
   std::uint64_t* wanted = wanted_.data();
-  std::uint64_t held[kMaxScreenRows];
+  std::uint64_t* held = heldNow_.data();
   // A row that only moved has the hash of the row it came from (held_ holds
   // the frame before's hashes).
   const int came = damage_ ? damage_->scroll : 0;
   for (int t = top; t <= bottom; ++t) {
-    if (unchangedRow(t) && heldKnown_[t + came])
-      wanted[t] = held_[t + came];
+    const int from = t + came;
+    if (unchangedRow(t) && heldKnown_[static_cast<std::size_t>(from)])
+      wanted[t] = held_[static_cast<std::size_t>(from)];
     else
-      wanted[t] = rowHash(f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns);
+      wanted[t] = rowHash(frameRow(f, t), width_);
   }
-  for (int t = top; t <= bottom; ++t) held[t] = heldKnown_[t] ? held_[t] : shownRowHash(t, ~wanted[t]);
+  for (int t = top; t <= bottom; ++t) {
+    const auto at = static_cast<std::size_t>(t);
+    held[t] = heldKnown_[at] ? held_[at] : shownRowHash(t, ~wanted[t]);
+  }
   wantedKnown_ = true;
   wantedBottom_ = bottom;
   // Rows whose row `shift` below lies outside the band change, whatever
@@ -322,13 +346,13 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
   // The rows that come in are blank in the colours in force (or the
   // terminal's own): take those of the first incoming row's blanks.
   const int firstIn = best > 0 ? bottom - best + 1 : top;
-  const Cell& sample = f.cells[static_cast<std::ptrdiff_t>(firstIn) * kScreenColumns + kScreenColumns - 1];
+  const Cell& sample = frameRow(f, firstIn)[width_ - 1];
   std::uint16_t fill = kDefaultColours;
   if (erasesInColours()) {
     setAttribute(sample.attribute, out);
     fill = attribute_;
   } else if (s_.backgroundErase) {
-    setAttribute(kDefaultColours, out);  // nothing coloured past the 80 columns
+    setAttribute(kDefaultColours, out);  // nothing coloured past the frame's columns
   }
   setRegion(top, bottom, out);
   const int n = best > 0 ? best : -best;
@@ -370,26 +394,25 @@ int FrameWriter::scrollText(const Frame& f, std::string& out) {
 bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   if (!erasesInColours() || s_.scrollForward.empty() || s_.scrollRegion.empty()) return false;
   const int top = f.textTop;
-  const int bottom = std::min({f.textBottom, f.shown - 1, lines_ - 1});
+  const int bottom = std::min({f.textBottom, f.shown - 1, rows_ - 1});
   if (top < 0 || bottom - top + 1 < 4) return false;
-  const std::uint8_t fill = f.cells[static_cast<std::ptrdiff_t>(bottom) * kScreenColumns + kScreenColumns - 1].attribute;
+  const std::uint8_t fill = frameRow(f, bottom)[width_ - 1].attribute;
   // Rows that show blanks in those colours already (a screen just cleared)
   // need no blanking. A row known exactly is compared as frame cells; any
   // other holds a cell no frame has.
-  Cell blankRow[kScreenColumns];
-  std::fill_n(blankRow, kScreenColumns, Cell{' ', fill});
+  std::fill(blankRow_.begin(), blankRow_.end(), Cell{U' ', fill});
   bool blank = true;
   for (int t = top; t <= bottom && blank; ++t)
-    blank = exact_[t] && std::memcmp(exactRow(t), blankRow, sizeof blankRow) == 0;
+    blank = exact_[static_cast<std::size_t>(t)] && std::equal(blankRow_.begin(), blankRow_.end(), exactRow(t));
   if (blank) return false;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
-    const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-    if (row[kScreenColumns - 1].character != ' ' || row[kScreenColumns - 1].attribute != fill) continue;
+    const Cell& last = frameRow(f, t)[width_ - 1];
+    if (last.character != U' ' || last.attribute != fill) continue;
     // Mostly different: fewer than half of its cells are there already.
     int same = 0;
-    for (int c = 0; c < kScreenColumns && same < kScreenColumns / 2; ++c) same += sameCell(f, t, c);
-    if (same < kScreenColumns / 2) ++rewritten;
+    for (int c = 0; c < width_ && same < width_ / 2; ++c) same += sameCell(f, t, c);
+    if (same < width_ / 2) ++rewritten;
   }
   if (rewritten * 2 < bottom - top + 1) return false;
   setAttribute(fill, out);
@@ -402,15 +425,16 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
 // The hash rowHash gives the row as a frame row; `unknown` when a cell of it
 // holds no frame cell.
 std::uint64_t FrameWriter::shownRowHash(int row, std::uint64_t unknown) const {
-  if (!exact_[row]) return unknown;
-  return rowHash(exactRow(row));
+  if (!exact_[static_cast<std::size_t>(row)]) return unknown;
+  return rowHash(exactRow(row), width_);
 }
 
 // True when row `row` of the terminal is known to hold the frame's row as
-// it is (all 80 cells); false says nothing.
+// it is (all its cells); false says nothing.
 bool FrameWriter::knownSame(const Frame& f, int row) const {
-  return exact_[row] && std::memcmp(f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns, exactRow(row),
-                                    kScreenColumns * sizeof(Cell)) == 0;
+  if (!exact_[static_cast<std::size_t>(row)]) return false;
+  const Cell* cells = frameRow(f, row);
+  return std::equal(cells, cells + width_, exactRow(row));
 }
 
 // Takes row `row` of screen_ into exactCells_ after it changed.
@@ -418,64 +442,64 @@ void FrameWriter::noteRow(int row) {
   Cell* cells = exactRow(row);
   const Shown* held = heldRow(row);
   bool exact = true;
-  for (int c = 0; c < kScreenColumns; ++c) {
+  for (int c = 0; c < width_; ++c) {
     exact = exact && held[c].attribute <= 0xFF;
-    cells[c] = Cell{held[c].character, static_cast<std::uint8_t>(held[c].attribute)};
+    Cell& cell = cells[c];
+    cell = Cell{held[c].character, static_cast<std::uint8_t>(held[c].attribute), held[c].width};
+    cell.marks[0] = held[c].marks[0];
+    cell.marks[1] = held[c].marks[1];
   }
-  exact_[row] = exact;
+  exact_[static_cast<std::size_t>(row)] = exact;
 }
 
 // Terminal row `row` was made all blanks in `fill`: screen_ and exactCells_
 // take them.
 void FrameWriter::noteBlankRow(int row, std::uint16_t fill) {
-  std::fill_n(heldRow(row), kScreenColumns, Shown{' ', fill});
-  std::fill_n(exactRow(row), kScreenColumns, Cell{' ', static_cast<std::uint8_t>(fill)});
-  exact_[row] = fill <= 0xFF;
+  std::fill_n(heldRow(row), width_, Shown{U' ', fill});
+  std::fill_n(exactRow(row), width_, Cell{U' ', static_cast<std::uint8_t>(fill)});
+  exact_[static_cast<std::size_t>(row)] = fill <= 0xFF;
 }
 
 bool FrameWriter::sameRow(const Frame& f, int row) const {
-  const Cell* cells = f.cells + static_cast<std::ptrdiff_t>(row) * kScreenColumns;
+  const Cell* cells = frameRow(f, row);
   const Shown* held = heldRow(row);
-  for (int c = 0; c < kScreenColumns; ++c)
-    if (held[c].character != cells[c].character || held[c].attribute != cells[c].attribute) return false;
+  for (int c = 0; c < width_; ++c)
+    if (!(held[c] == cells[c])) return false;
   return true;
 }
 
 bool FrameWriter::sameCell(const Frame& f, int row, int column) const {
-  const Cell& cell = f.cells[static_cast<std::ptrdiff_t>(row) * kScreenColumns + column];
-  const Shown& s = shown(row, column);
-  return s.character == cell.character && s.attribute == cell.attribute;
+  return shown(row, column) == frameRow(f, row)[column];
 }
 
 void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
-  const int width = std::min(columns_, kScreenColumns);
-  const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-  // A row known exactly is compared as frame cells, and its equal ends four
-  // cells at a time.
-  const Cell* exact = exact_[t] ? exactRow(t) : nullptr;
+  const int width = width_;
+  const Cell* row = frameRow(f, t);
+  // A row known exactly is compared as frame cells.
+  const Cell* exact = exact_[static_cast<std::size_t>(t)] ? exactRow(t) : nullptr;
   auto same = [&](int c) { return exact ? exact[c] == row[c] : sameCell(f, t, c); };
-  auto sameFour = [&](int c) { return exact && std::memcmp(exact + c, row + c, 4 * sizeof(Cell)) == 0; };
   int first = 0;
-  while (first + 4 <= width && sameFour(first)) first += 4;
+  if (exact) first = static_cast<int>(std::mismatch(row, row + width, exact).first - row);
   while (first < width && same(first)) ++first;
   if (first == width) return;
-  // Cell `first` differs, so no four equal cells reach back past it.
+  // Cell `first` differs, so the search from the end stops at it.
   int last = width - 1;
-  while (last >= 3 && sameFour(last - 3)) last -= 4;
   while (same(last)) --last;
 
   // The blank end of the row may be erased in one go where erasing leaves
-  // exactly those blanks: the colours in force fill it, and nothing lies to
-  // the right of the 80 columns.
+  // exactly those blanks: the colours in force fill it, nothing lies to the
+  // right of the frame's columns, and no wide character the terminal shows
+  // is cut.
   int eraseFrom = width;
   const Cell& end = row[width - 1];
-  bool erasable = !s_.clearToEnd.empty() && end.character == ' ' && erasesInColours();
+  bool erasable = !s_.clearToEnd.empty() && end.character == U' ' && end.width == 1 && erasesInColours();
   if (erasable) {
     int blankFrom = width;
     while (blankFrom > 0 && row[blankFrom - 1] == end) --blankFrom;
     int from = std::max(blankFrom, first);
     while (from <= last && same(from)) ++from;
-    if (from <= last && width - from > static_cast<int>(s_.clearToEnd.size())) eraseFrom = from;
+    if (from <= last && width - from > static_cast<int>(s_.clearToEnd.size()) && shown(t, from).width != 0)
+      eraseFrom = from;
   }
   // Changed stretches; short equal gaps are sent again with them.
   int c = first;
@@ -498,51 +522,104 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
     moveTo(t, eraseFrom, out);
     setAttribute(end.attribute, out);
     out += s_.clearToEnd;
+    Cell* exactCells = exactRow(t);
     for (int k = eraseFrom; k < width; ++k) {
-      shown(t, k) = Shown{' ', end.attribute};
-      exactRow(t)[k] = Cell{' ', end.attribute};
+      shown(t, k) = Shown{U' ', end.attribute};
+      exactCells[k] = Cell{U' ', end.attribute};
     }
   }
 }
 
+// The glyph of one cell as sent: in UTF-8 the character and its marks (a
+// control character as the PC's symbol for it, anything else unsendable as
+// U+FFFD), otherwise an ASCII approximation.
+void FrameWriter::appendGlyph(const Cell& cell, std::string& out) const {
+  const char32_t c = cell.character;
+  if (!unicodeGlyphs_) {
+    out += asciiApproximation(c);
+    return;
+  }
+  if (c < 0x20 || c == 0x7F) {
+    appendUtf8(out, c == 0 ? U' ' : cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  } else {
+    appendUtf8(out, sendable(c) ? c : U'\uFFFD');
+  }
+  for (char32_t mark : cell.marks) {
+    if (!mark) break;
+    if (mark >= 0xA0 && sendable(mark)) appendUtf8(out, mark);
+  }
+}
+
 void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::string& out) {
+  const Cell* row = frameRow(f, t);
+  Shown* held = heldRow(t);
+  // A wide character is written whole: a stretch that begins on a right
+  // half (of the frame's or of what the terminal shows) begins on its left
+  // half, one that ends on a left half ends on its right half.
+  auto rightOfWide = [&](int c) {
+    return c > 0 && ((row[c].width == 0 && row[c - 1].width == 2) || (held[c].width == 0 && held[c - 1].width == 2));
+  };
+  auto leftOfWide = [&](int c) {
+    return c + 1 < width_ &&
+           ((row[c].width == 2 && row[c + 1].width == 0) || (held[c].width == 2 && held[c + 1].width == 0));
+  };
+  while (rightOfWide(from)) --from;
+  while (leftOfWide(to)) ++to;
   // Where the last column moves the cursor on by itself (auto margins
   // without the eat-newline glitch), writing it on the bottom row of the
   // scroll region would scroll: the region is widened to the whole screen
   // first, and the screen's own bottom-right cell is never written.
+  int limit = width_;  // a wide character drawn whole ends before this column
   if (to == columns_ - 1 && s_.autoMargins && !s_.eatNewline) {
     if (t == lines_ - 1) {
+      limit = columns_ - 1;
       if (--to < from) return;
     } else if (t == regionBottom_ && !s_.scrollRegion.empty()) {
       setRegion(0, lines_ - 1, out);
     }
   }
   moveTo(t, from, out);
-  const Cell* row = f.cells + static_cast<std::ptrdiff_t>(t) * kScreenColumns;
-  // The glyphs gather in `text` between colour changes and go out in one
-  // append; a glyph is at most four bytes of UTF-8.
-  char text[kScreenColumns * 4];
-  std::size_t length = 0;
-  Shown* held = heldRow(t);
+  // After a run of cells other than plain ASCII the terminal may count the
+  // run's width otherwise: the cursor is placed again before the next cell.
+  bool unsure = false;
+  bool wideDrawn = false;  // the cell before was drawn as a wide character
   for (int c = from; c <= to; ++c) {
-    const Cell cell = row[c];
-    if (cell.attribute != attribute_) {
-      out.append(text, length);
-      length = 0;
-      setAttribute(cell.attribute, out);
+    const Cell& cell = row[c];
+    const bool plain = cell.width == 1 && cell.character >= 0x20 && cell.character < 0x7F && !cell.marks[0];
+    const bool covered = cell.width == 0 && wideDrawn;  // drawn with the character before it
+    if (unsure && plain) {
+      row_ = column_ = -1;
+      moveTo(t, c, out);
+      unsure = false;
     }
-    if (cell.character >= 0x20 && cell.character < 0x7F) {
-      text[length++] = static_cast<char>(cell.character);  // its own glyph
+    if (cell.attribute != attribute_ && !covered) setAttribute(cell.attribute, out);
+    wideDrawn = false;
+    if (plain) {
+      out += static_cast<char>(cell.character);  // its own glyph
+    } else if (covered) {
+      if (!unicodeGlyphs_) out += ' ';
+    } else if (cell.width == 2 && c + 1 < limit && row[c + 1].width == 0) {
+      if (unicodeGlyphs_) {
+        appendGlyph(cell, out);
+        wideDrawn = true;
+        unsure = true;
+      } else {
+        out += '?';
+        wideDrawn = true;
+      }
+    } else if (cell.width != 1 || cell.character == 0) {
+      out += ' ';  // a wide character without room for its right half, or a half alone
     } else {
-      const std::string& g = glyph(cell.character);
-      length += g.copy(text + length, g.size());
+      appendGlyph(cell, out);
+      unsure = unsure || unicodeGlyphs_;
     }
-    held[c] = Shown{cell.character, cell.attribute};
+    held[c] = Shown(cell);
   }
-  out.append(text, length);
-  std::memcpy(exactRow(t) + from, row + from, static_cast<std::size_t>(to - from + 1) * sizeof(Cell));
+  std::copy(row + from, row + to + 1, exactRow(t) + from);
   column_ = to + 1;
-  if (column_ >= columns_) {
+  if (unsure) {
+    row_ = column_ = -1;
+  } else if (column_ >= columns_) {
     if (!s_.autoMargins) {
       column_ = columns_ - 1;
     } else if (s_.eatNewline) {
@@ -552,12 +629,6 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       column_ = 0;
     }
   }
-}
-
-const std::string& FrameWriter::glyph(std::uint8_t character) {
-  std::string& g = glyph_[character];
-  if (g.empty()) appendGlyph(g, character, unicodeGlyphs_);
-  return g;
 }
 
 void FrameWriter::moveTo(int row, int column, std::string& out) {
@@ -658,8 +729,7 @@ const std::string& FrameWriter::colourString(bool foreground, int colour) {
 }
 
 void FrameWriter::placeCursor(const Frame& f, std::string& out) {
-  const int width = std::min(columns_, kScreenColumns);
-  if (f.cursorLine >= 0 && f.cursorLine < lines_ && f.cursorColumn >= 0 && f.cursorColumn < width) {
+  if (f.cursorLine >= 0 && f.cursorLine < rows_ && f.cursorColumn >= 0 && f.cursorColumn < width_) {
     moveTo(f.cursorLine, f.cursorColumn, out);
     if (cursorState_ != CursorState::Shown) out += s_.cursorShown;
     cursorState_ = CursorState::Shown;

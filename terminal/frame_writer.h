@@ -54,22 +54,31 @@ std::string withoutPadding(std::string_view capability);
 // Expands a terminfo format with up to two numeric parameters.
 std::string expandCapability(const std::string& format, int p1, int p2 = 0);
 
-// How one cell is sent: its glyph (code page 437 as Unicode in UTF-8, or the
-// ASCII stand-ins) and its attribute as colours.
+// How one cell is sent: its character (as UTF-8 with its combining marks,
+// or as an ASCII approximation outside a UTF-8 locale) and its attribute as
+// colours.
 class FrameWriter {
  public:
   FrameWriter(TerminalStrings strings, bool unicodeGlyphs);
 
-  // The next frame of the terminal's size: `lines` x `columns` (columns past
-  // 80 stay blank), from `frame`, `shown` rows of 80 cells already mapped to
-  // terminal rows. `textTop`..`textBottom` (0-based terminal rows) are the
-  // rows that may scroll as one. The cursor is placed and shown when
-  // `cursorLine` >= 0 (0-based terminal row and column), hidden otherwise.
-  // `damage`, when given, tells how the frame differs from the one before
-  // (in terminal rows): the writer then leaves the rows it names unchanged
-  // uncompared and takes their scroll hashes from the row they came from.
-  // It is only a shortcut: the bytes are those the full comparison sends,
-  // and a record that does not fit the frames is not used.
+  // The next frame of the terminal's size: `lines` x `columns`, from
+  // `frame`, `shown` rows of `width` cells already mapped to terminal rows
+  // (columns past `width` stay blank; a terminal larger than the terminal
+  // stack's maximum shows its top left part that size). `textTop`..
+  // `textBottom` (0-based terminal rows) are the rows that may scroll as
+  // one. The cursor is placed and shown when `cursorLine` >= 0 (0-based
+  // terminal row and column), hidden otherwise. `damage`, when given, tells
+  // how the frame differs from the one before (in terminal rows): the
+  // writer then leaves the rows it names unchanged uncompared and takes
+  // their scroll hashes from the row they came from. It is only a shortcut:
+  // the bytes are those the full comparison sends, and a record that does
+  // not fit the frames is not used.
+  //
+  // A wide character is drawn once, over its two cells; one without room
+  // for its right half (at the model's or the terminal's right edge) and a
+  // right half alone are drawn as blanks. After a run of cells other than
+  // plain single-width ASCII the cursor is placed anew, so a terminal that
+  // counts a character's width otherwise shifts only the rest of that run.
   struct Frame {
     int lines = 25;
     int columns = 80;
@@ -80,6 +89,7 @@ class FrameWriter {
     int cursorLine = -1;
     int cursorColumn = 0;
     const ScreenDamage* damage = nullptr;
+    int width = kScreenColumns;
   };
   // Appends to `out` the bytes that make the terminal show `frame`.
   void update(const Frame& frame, std::string& out);
@@ -89,7 +99,8 @@ class FrameWriter {
   void invalidate() { fresh_ = true; }
 
   // What puts the terminal's own state back (colours, full scroll region,
-  // cursor shown), sent before leaving full-screen mode.
+  // cursor shown), sent before leaving full-screen mode. The scroll region
+  // is reset whatever `lines` is (a terminal that reported no size too).
   std::string resetString(int lines) const;
 
   // The cursor address of a 0-based terminal row and column; empty when the
@@ -97,19 +108,28 @@ class FrameWriter {
   std::string addressOf(int line, int column) const;
 
  private:
-  // A cell as the terminal holds it: a cell's attribute, or one of the two
-  // states no cell of a frame has.
+  // A cell as the terminal holds it: a frame cell with its attribute, or
+  // one of the two states no cell of a frame has.
   static constexpr std::uint16_t kDefaultColours = 0x100;  // erased with the terminal's own colours
   static constexpr std::uint16_t kUnknown = 0x200;         // never equal to anything
   struct Shown {
-    std::uint8_t character = ' ';
+    char32_t character = U' ';
+    char32_t marks[2] = {};
     std::uint16_t attribute = kUnknown;
-    bool operator==(const Shown&) const = default;
+    std::uint8_t width = 1;
+    Shown() = default;
+    Shown(char32_t c, std::uint16_t a) : character(c), attribute(a) {}
+    explicit Shown(const Cell& c)
+        : character(c.character), marks{c.marks[0], c.marks[1]}, attribute(c.attribute), width(c.width) {}
+    bool operator==(const Cell& c) const {
+      return character == c.character && attribute == c.attribute && width == c.width && marks[0] == c.marks[0] &&
+             marks[1] == c.marks[1];
+    }
   };
 
   // Erasing and scrolling fill with the colours in force, and no cell lies
-  // past the 80 columns: a blank made so is a frame's blank.
-  bool erasesInColours() const { return s_.backgroundErase && s_.colours >= 8 && columns_ <= kScreenColumns; }
+  // past the frame's columns: a blank made so is a frame's blank.
+  bool erasesInColours() const { return s_.backgroundErase && s_.colours >= 8 && width_ >= columns_; }
   void startFresh(const Frame& frame, std::string& out);
   const ScreenDamage* usableDamage(const Frame& frame, int rows) const;
   bool unchangedRow(int row) const { return damage_ && !damage_->rowChanged(row); }
@@ -117,6 +137,7 @@ class FrameWriter {
   bool clearTextRows(const Frame& frame, std::string& out);
   void writeRow(const Frame& frame, int row, std::string& out);
   void writeCells(const Frame& frame, int row, int from, int to, std::string& out);
+  void appendGlyph(const Cell& cell, std::string& out) const;
   void moveTo(int row, int column, std::string& out);
   void setAttribute(std::uint16_t attribute, std::string& out);
   void setRegion(int top, int bottom, std::string& out);
@@ -127,15 +148,18 @@ class FrameWriter {
   void noteRow(int row);
   void noteBlankRow(int row, std::uint16_t fill);
   std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
+  // Row `row` of the frame, `width_` cells of it drawn.
+  static const Cell* frameRow(const Frame& f, int row) {
+    return f.cells + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(f.width);
+  }
   // Terminal row `row` of screen_ and of exactCells_.
-  Shown* heldRow(int row) { return screen_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns; }
-  const Shown* heldRow(int row) const {
-    return screen_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns;
+  std::ptrdiff_t heldAt(int row) const {
+    return static_cast<std::ptrdiff_t>(slot_[static_cast<std::size_t>(row)]) * width_;
   }
-  Cell* exactRow(int row) { return exactCells_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns; }
-  const Cell* exactRow(int row) const {
-    return exactCells_.data() + static_cast<std::ptrdiff_t>(slot_[row]) * kScreenColumns;
-  }
+  Shown* heldRow(int row) { return screen_.data() + heldAt(row); }
+  const Shown* heldRow(int row) const { return screen_.data() + heldAt(row); }
+  Cell* exactRow(int row) { return exactCells_.data() + heldAt(row); }
+  const Cell* exactRow(int row) const { return exactCells_.data() + heldAt(row); }
   Shown& shown(int row, int column) { return heldRow(row)[column]; }
   const Shown& shown(int row, int column) const { return heldRow(row)[column]; }
 
@@ -144,22 +168,24 @@ class FrameWriter {
   bool ansiColours_ = false;  // setaf and setab are both ESC [ n m: one sequence sets both
   const std::string& colourString(bool foreground, int colour);
   std::array<std::string, 32> colourStrings_;  // setaf then setab of colours 0-15, as sent or as SGR parameters
-  // The glyph of a character as sent, made at its first use.
-  const std::string& glyph(std::uint8_t character);
   bool unicodeGlyphs_;
-  std::array<std::string, 256> glyph_;
 
   bool fresh_ = true;
+  // The terminal's size, and what of it the writer keeps: `rows_` rows
+  // (at most kMaxTerminalRows) of `width_` cells (the frame's width, at
+  // most the terminal's and kMaxTerminalColumns).
   int lines_ = 0, columns_ = 0;
-  std::vector<Shown> screen_;  // lines_ rows of 80 cells, terminal row t at slot_[t]
+  int rows_ = 0, width_ = 0, frameWidth_ = 0;
+  std::vector<Shown> screen_;  // rows_ rows of width_ cells, terminal row t at slot_[t]
   // Where each terminal row is kept: a scroll turns the places round
   // instead of moving the cells.
-  std::array<int, kMaxScreenRows> slot_{};
+  std::vector<int> slot_;
   // Terminal row t of screen_ as frame cells, where every one of its cells holds a
   // frame cell (exact_[t]): a row of a frame that equals it is then found
-  // unchanged with one comparison of memory.
+  // unchanged with one comparison.
   std::vector<Cell> exactCells_;
-  std::array<bool, kMaxScreenRows> exact_{};
+  std::vector<std::uint8_t> exact_;
+  std::vector<Cell> blankRow_;  // a row of blanks, for clearTextRows
   int row_ = -1, column_ = -1;  // the cursor; -1: not known
   std::uint16_t attribute_ = kUnknown;
   int regionTop_ = -1, regionBottom_ = -1;  // -1: not known
@@ -167,8 +193,8 @@ class FrameWriter {
   CursorState cursorState_ = CursorState::Unknown;
   // Row hashes (rowHash) of the frame being written and of the text rows the
   // terminal holds, so a scroll is found without hashing the held rows again.
-  std::array<std::uint64_t, kMaxScreenRows> wanted_{}, held_{};
-  std::array<bool, kMaxScreenRows> heldKnown_{};
+  std::vector<std::uint64_t> wanted_, held_, heldNow_;
+  std::vector<std::uint8_t> heldKnown_;
   bool wantedKnown_ = false;
   int wantedBottom_ = -1;
   // Rows 0 to heldRows_ - 1 of the terminal hold the last frame's rows

@@ -110,8 +110,8 @@ int ansi(int cga) {
 Look wanted(const Cell* cell, int colours, bool utf8) {
   if (!cell) return visible({U' ', kOwnForeground, kOwnBackground, false, false});
   int fg = cell->attribute & 15, bg = (cell->attribute >> 4) & 7;
-  Look l{utf8 ? cp437ToUnicode(cell->character) : static_cast<char32_t>(cp437ToAscii(cell->character)), 0, 0,
-         false, (cell->attribute & 0x80) != 0};
+  Look l{utf8 ? cell->character : static_cast<char32_t>(asciiApproximation(cell->character)), 0, 0, false,
+         (cell->attribute & 0x80) != 0};
   if (colours >= 16) {
     l.foreground = ansi(fg), l.background = ansi(bg);
   } else if (colours >= 8) {
@@ -144,7 +144,7 @@ std::string difference(const VtEmulator& vt, const FrameWriter::Frame& f, const 
   for (int r = 0; r < f.lines; ++r) {
     for (int c = 0; c < f.columns; ++c) {
       if (cornerUnwritable && r == f.lines - 1 && c == f.columns - 1) continue;
-      const Cell* cell = r < f.shown && c < kScreenColumns ? &f.cells[r * kScreenColumns + c] : nullptr;
+      const Cell* cell = r < f.shown && c < f.width ? &f.cells[r * f.width + c] : nullptr;
       Look want = wanted(cell, t.strings.colours, t.utf8), got = seen(vt.at(r, c));
       if (!(want == got)) {
         return "cell " + std::to_string(r) + "," + std::to_string(c) + " should be " + describe(want) +
@@ -211,7 +211,7 @@ class FrameMaker {
           } else {
             int from = pick(70), attribute = randomAttribute();
             for (int c = from, end = from + 1 + pick(10); c < end; ++c)
-              row(shown_ - 1)[c] = {static_cast<std::uint8_t>(' ' + pick(95)), static_cast<std::uint8_t>(attribute)};
+              row(shown_ - 1)[c] = {static_cast<char32_t>(' ' + pick(95)), static_cast<std::uint8_t>(attribute)};
           }
           break;
         case 4:
@@ -247,7 +247,7 @@ class FrameMaker {
           const int r = chance(40) ? shown_ - 1 : pick(shown_);
           changed(r);
           Cell* cells = row(r);
-          for (int c = 0; c < 80; ++c) cells[c].character = static_cast<std::uint8_t>(chance(20) ? pick(256) : '!' + pick(94));
+          for (int c = 0; c < 80; ++c) cells[c].character = glyph(chance(20) ? pick(256) : '!' + pick(94));
           break;
         }
         default:
@@ -263,12 +263,14 @@ class FrameMaker {
   int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
   Cell* row(int r) { return &cells_[static_cast<std::size_t>(r) * 80]; }
+  // Every code page 437 glyph, as the console stores it.
+  static char32_t glyph(int code) { return cp437ToUnicode(static_cast<std::uint8_t>(code)); }
   int randomAttribute() {
     static constexpr int kUsual[] = {0x07, 0x1e, 0x70, 0x0f, 0x4f, 0x87, 0x9f, 0x00, 0x71, 0xf0};
     return chance(70) ? kUsual[pick(10)] : pick(256);
   }
   Cell randomCell() {
-    return {static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(chance(50) ? 0x07 : randomAttribute())};
+    return {glyph(pick(256)), static_cast<std::uint8_t>(chance(50) ? 0x07 : randomAttribute())};
   }
   // A line of a document: words up to some length (sometimes all 80
   // columns, sometimes raw bytes), perhaps with a highlighted match.
@@ -278,8 +280,8 @@ class FrameMaker {
     int length = chance(15) ? 80 : pick(81);
     bool raw = chance(15);
     for (int c = 0; c < 80; ++c) {
-      std::uint8_t ch = ' ';
-      if (c < length) ch = static_cast<std::uint8_t>(raw ? pick(256) : chance(15) ? ' ' : 'a' + pick(26));
+      char32_t ch = ' ';
+      if (c < length) ch = raw ? glyph(pick(256)) : chance(15) ? U' ' : static_cast<char32_t>('a' + pick(26));
       cells[c] = {ch, base};
     }
     if (chance(25)) {
@@ -351,10 +353,10 @@ std::vector<Step> shrink(const TerminalCase& t, const SizeCase& z, std::vector<S
 std::string cellsText(const Cell* cells) {
   std::string text, attributes;
   for (int c = 0; c < 80; ++c) {
-    unsigned char ch = cells[c].character;
-    char hex[8];
+    const char32_t ch = cells[c].character;
+    char hex[16];
     if (ch >= 0x20 && ch < 0x7f && ch != '\\') text += static_cast<char>(ch);
-    else std::snprintf(hex, sizeof hex, "\\x%02x", ch), text += hex;
+    else std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(ch)), text += hex;
     if (c == 0 || cells[c].attribute != cells[c - 1].attribute) {
       std::snprintf(hex, sizeof hex, " %d:%02x", c, cells[c].attribute);
       attributes += hex;
@@ -490,7 +492,8 @@ Step fullText() {
   Step s{std::vector<Cell>(25 * 80), -1, 0, false, {}};
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
-      s.cells[r * 80 + c] = {static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>(r == 24 ? 0x70 : 0x07)};
+      s.cells[r * 80 + c] = {static_cast<char32_t>('A' + (r + c) % 26),
+                             static_cast<std::uint8_t>(r == 24 ? 0x70 : 0x07)};
   return s;
 }
 
@@ -524,7 +527,7 @@ TEST(FrameWriter, FirstFrameBlanksTheScreenOnce) {
   Step next = s;  // a new page over the text: now the rows are blanked with one scroll
   for (int r = 1; r <= 23; ++r)
     for (int c = 0; c < 80; ++c)
-      next.cells[r * 80 + c] = {static_cast<std::uint8_t>(c < 70 ? 'a' + (r + c) % 26 : ' '), 0x07};
+      next.cells[r * 80 + c] = {static_cast<char32_t>(c < 70 ? 'a' + (r + c) % 26 : ' '), 0x07};
   out = screen.show(next);
   EXPECT_FALSE(screen.vt.scrolls().empty()) << vtEscaped(out);
 }
@@ -539,7 +542,7 @@ TEST(FrameWriter, OneLineScrollMovesTheTextRegion) {
     for (int r = 1; r <= 23; ++r) {
       int from = r + direction;
       if (from >= 1 && from <= 23) std::copy_n(&s.cells[from * 80], 80, &next.cells[r * 80]);
-      else for (int c = 0; c < 80; ++c) next.cells[r * 80 + c] = {static_cast<std::uint8_t>('0' + c % 10), 0x07};
+      else for (int c = 0; c < 80; ++c) next.cells[r * 80 + c] = {static_cast<char32_t>('0' + c % 10), 0x07};
     }
     std::string out = screen.show(next);
     EXPECT_LT(out.size(), 2u * 80) << vtEscaped(out);

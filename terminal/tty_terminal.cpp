@@ -458,17 +458,25 @@ void TtyTerminal::leaveFullScreen() {
 }
 
 void TtyTerminal::present(const ScreenImage& image) {
-  int rows = std::clamp(image.rows, 1, kMaxScreenRows);
+  // The model is at most the terminal stack's maximum; cells of a larger
+  // image past it are not kept.
+  const int rows = std::clamp(image.rows, 1, kMaxTerminalRows);
+  const int columns = std::clamp(image.columns, 1, kMaxTerminalColumns);
   // A screen of fewer rows than the last (50 or 43 back to 25) leaves the
   // terminal rows below it blank: the writer starts from a cleared screen.
   if (haveImage_ && rows < imageRows_ && writer_) writer_->invalidate();
   damage_ = image.damage;
-  if (!imageDrawn_ || rows != imageRows_ || lines_ < rows) damage_.known = false;
+  if (!imageDrawn_ || rows != imageRows_ || columns != imageColumns_ || lines_ < rows) damage_.known = false;
   imageDrawn_ = false;
-  const std::size_t count = static_cast<std::size_t>(rows) * kScreenColumns;
-  if (image.cells) cells_.assign(image.cells, image.cells + count);
-  else cells_.assign(count, Cell{});
+  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{});
+  if (image.cells) {
+    const int given = std::max(image.columns, 1);
+    for (int r = 0; r < rows; ++r)
+      std::copy_n(image.cells + static_cast<std::ptrdiff_t>(r) * given, columns,
+                  cells_.begin() + static_cast<std::ptrdiff_t>(r) * columns);
+  }
   imageRows_ = rows;
+  imageColumns_ = columns;
   cursorRow_ = image.cursorRow;
   cursorColumn_ = image.cursorColumn;
   cursorVisible_ = image.cursorVisible;
@@ -486,20 +494,22 @@ void TtyTerminal::draw() {
 void TtyTerminal::appendFrame(std::string& out) {
   const int lines = lines_;
   const int shown = std::min(lines, imageRows_);
+  const auto width = static_cast<std::ptrdiff_t>(imageColumns_);
   // The frame in terminal rows: the model's own, except that a short
   // terminal keeps the model's last row (the status row) on its own last row.
   const Cell* cells = cells_.data();
   if (lines < imageRows_) {
-    cutCells_.resize(static_cast<std::size_t>(lines) * kScreenColumns);
-    const auto statusRow = cells_.begin() + static_cast<std::ptrdiff_t>(imageRows_ - 1) * kScreenColumns;
-    std::copy_n(cells_.begin(), (lines - 1) * kScreenColumns, cutCells_.begin());
-    std::copy_n(statusRow, kScreenColumns, cutCells_.begin() + static_cast<std::ptrdiff_t>(lines - 1) * kScreenColumns);
+    cutCells_.resize(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width));
+    const auto statusRow = cells_.begin() + static_cast<std::ptrdiff_t>(imageRows_ - 1) * width;
+    std::copy_n(cells_.begin(), (lines - 1) * width, cutCells_.begin());
+    std::copy_n(statusRow, width, cutCells_.begin() + static_cast<std::ptrdiff_t>(lines - 1) * width);
     cells = cutCells_.data();
   }
   FrameWriter::Frame f;
   f.lines = lines;
   f.columns = columns_;
   f.cells = cells;
+  f.width = imageColumns_;
   f.shown = shown;
   f.textTop = 1;
   f.textBottom = std::min(imageRows_, lines) - 2;

@@ -120,7 +120,7 @@ class TtyTerminal : public Terminal {
   // The last image presented, kept so a resize or a resume can show it again.
   std::vector<Cell> cells_;
   std::vector<Cell> cutCells_;  // the frame of a terminal shorter than the image
-  int imageRows_ = 25;
+  int imageRows_ = 25, imageColumns_ = kScreenColumns;
   int cursorRow_ = 1, cursorColumn_ = 1;
   int cursorLine(int lines) const;  // the terminal row of the model's cursor, -1: none
   bool cursorVisible_ = false;

@@ -1,5 +1,6 @@
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dolv {
@@ -60,6 +61,28 @@ char32_t cp437ToUnicode(std::uint8_t code) {
 }
 
 char cp437ToAscii(std::uint8_t code) { return kAscii[code]; }
+
+char asciiApproximation(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) return static_cast<char>(character);
+  if (character < 0x20 || character == 0x7F) return kAscii[character];
+  // The glyphs above 127, sorted by character once, are found by bisection.
+  struct Form {
+    char16_t character;
+    char ascii;
+  };
+  static const std::array<Form, 160> forms = [] {
+    std::array<Form, 160> f{};
+    for (int i = 0; i < 128; ++i) f[static_cast<std::size_t>(i)] = {kHigh[i], kAscii[128 + i]};
+    for (std::size_t i = 0; i < 32; ++i) f[128 + i] = {kLow[i], kAscii[i]};
+    f[128] = {0x2302, kAscii[127]};  // code 0 is the blank, already ASCII
+    std::sort(f.begin(), f.end(), [](const Form& a, const Form& b) { return a.character < b.character; });
+    return f;
+  }();
+  if (character > 0xFFFF) return '?';
+  const auto at = std::lower_bound(forms.begin(), forms.end(), character,
+                                   [](const Form& f, char32_t c) { return f.character < c; });
+  return at != forms.end() && at->character == character ? at->ascii : '?';
+}
 
 int unicodeToCp437(char32_t character) {
   if (character < 128) return static_cast<int>(character);

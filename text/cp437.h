@@ -16,6 +16,11 @@ char32_t cp437ToUnicode(std::uint8_t code);
 // for terminals outside a UTF-8 locale.
 char cp437ToAscii(std::uint8_t code);
 
+// A printable ASCII character that approximates `character` for terminals
+// outside a UTF-8 locale: ASCII as itself, a code page 437 glyph as
+// cp437ToAscii gives it, '?' for any other character.
+char asciiApproximation(char32_t character);
+
 // The code page 437 byte of a typed character, or -1 when it has none.
 // Characters below 128 map to themselves; the graphic symbols of codes 1 to
 // 31 and 127 map back to those codes.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/tty_terminal.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Frame {
   std::vector<Cell> cells = std::vector<Cell>(25 * 80, Cell{' ', 0x07});
   void text(int row, int column, const std::string& s, std::uint8_t attribute = 0x07) {
     for (std::size_t i = 0; i < s.size() && column + static_cast<int>(i) <= 80; ++i)
-      cells[(row - 1) * 80 + column - 1 + i] = Cell{static_cast<std::uint8_t>(s[i]), attribute};
+      cells[(row - 1) * 80 + column - 1 + i] = Cell{dolv::cp437ToUnicode(static_cast<std::uint8_t>(s[i])), attribute};
   }
 };
 
@@ -50,7 +51,7 @@ int main() {
   frame.text(1, 1, "PROBE READY");
   frame.text(2, 1, "GLYPHS:");
   const unsigned char glyphs[] = {16, 17, 24, 25, 26, 27, 209, 216};
-  for (int i = 0; i < 8; ++i) frame.cells[80 + 8 + i] = Cell{glyphs[i], 0x07};
+  for (int i = 0; i < 8; ++i) frame.cells[80 + 8 + i] = Cell{dolv::cp437ToUnicode(glyphs[i]), 0x07};
   frame.text(3, 1, "COLOURS:");
   for (int c = 0; c < 16; ++c) frame.cells[160 + 9 + c] = Cell{'#', static_cast<std::uint8_t>(c)};
   frame.text(25, 1, "STATUS ROW", 0x70);
