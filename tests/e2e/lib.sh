@@ -8,7 +8,8 @@
 # A test whose tools are missing is skipped, and fails under CI
 # (e2e_require). Every test uses its own tmux server (-L, -f /dev/null),
 # 80 x 25, TERM=tmux-256color and LANG=C.UTF-8. No fixed sleeps: waits poll
-# the pane until a deadline.
+# the pane, or what the kernel shows of a process (e2e_wait_read), until a
+# deadline.
 
 E2E_PASSED=0
 E2E_FAILED=0
@@ -144,6 +145,55 @@ e2e_wait_exit() {
     sleep 0.02
   done
   echo "still-running"
+  return 1
+}
+
+# What a process does, where the screen does not tell: /proc/PID/wchan names
+# the kernel function it sleeps in (poll or select: it waits for input;
+# pipe_write: a write blocks), and /proc/PID/io's rchar counts the bytes it
+# has read.
+
+# e2e_rchar PID: the bytes PID has read so far.
+e2e_rchar() {
+  local key value
+  while read -r key value; do
+    [ "$key" = rchar: ] && { echo "$value"; return 0; }
+  done < "/proc/$1/io"
+  return 1
+}
+
+# e2e_sleeps_in PID PATTERN: PID sleeps now in a kernel function matching
+# PATTERN (an extended regular expression).
+e2e_sleeps_in() {
+  local wchan
+  wchan=$(cat "/proc/$1/wchan" 2>/dev/null) && [[ $wchan =~ $2 ]]
+}
+
+# e2e_wait_sleeps_in PID PATTERN [SECONDS]: waits until e2e_sleeps_in holds.
+e2e_wait_sleeps_in() {
+  local pid=$1 pattern=$2 limit=${3:-10} end
+  end=$(( $(date +%s%N) + limit * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    e2e_sleeps_in "$pid" "$pattern" && return 0
+    [ -d "/proc/$pid" ] || { echo "process $pid ended while waiting for it to sleep in $pattern"; return 1; }
+    sleep 0.01
+  done
+  echo "timed out waiting for process $pid to sleep in $pattern (it is in $(cat "/proc/$pid/wchan" 2>/dev/null))"
+  return 1
+}
+
+# e2e_wait_read PID BEFORE [SECONDS]: waits until PID has read more than
+# BEFORE bytes (its e2e_rchar before the input was sent) and waits for input
+# again: the input has been taken in.
+e2e_wait_read() {
+  local pid=$1 before=$2 limit=${3:-10} end now
+  end=$(( $(date +%s%N) + limit * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    now=$(e2e_rchar "$pid") || { echo "process $pid ended before it read its input"; return 1; }
+    [ "$now" -gt "$before" ] && e2e_sleeps_in "$pid" poll && return 0
+    sleep 0.01
+  done
+  echo "timed out waiting for process $pid to read its input (it is in $(cat "/proc/$pid/wchan" 2>/dev/null))"
   return 1
 }
 

@@ -287,13 +287,15 @@ scrolled_screen_matches_a_fresh_one() {
 # A resize between the two halves of a key's sequence: the key still
 # arrives whole, and its ESC never ends the viewer as the Esc key would.
 resize_inside_a_key() {
-  local n=$1 pid
+  local n=$1 pid before
   e2e_start_viewer "$n" env ESCDELAY=1000 "$DOLV" || return 1
   pid=$(pgrep -P "$(e2e_format "$n" '#{pane_pid}')" -f "^$DOLV\$") || return 1
+  before=$(e2e_rchar "$pid") || return 1
   e2e_send_hex "$n" 1b
-  # Nothing on the screen tells that the ESC was read: give it the time,
-  # well inside the escape delay of one second.
-  sleep 0.2
+  # Nothing on the screen tells that the ESC was read: the viewer has read
+  # it once it waits again, for the rest of the key (well inside the escape
+  # delay of one second).
+  e2e_wait_read "$pid" "$before" 1 || return 1
   kill -s WINCH "$pid" || return 1
   e2e_send_hex "$n" 5b 42
   e2e_wait_for "$n" "Line     2:" || return 1

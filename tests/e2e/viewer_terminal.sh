@@ -117,8 +117,8 @@ printer_that_never_reads() {
     e2e_send "$n-$how" M-p
     e2e_wait_for "$n-$how" "PRINT <F>ile" || { kill "$holder"; return 1; }
     e2e_send_literal "$n-$how" "f"
-    # Nothing on the screen tells that the write has blocked: give it time.
-    sleep 0.3
+    # Nothing on the screen tells that the write has blocked: the kernel does.
+    e2e_wait_sleeps_in "$(viewer_pid "$n-$how" "$prog")" pipe_write 5 || { kill "$holder"; return 1; }
     if [ "$how" = C-c ]; then e2e_send "$n-$how" C-c; want=130; else kill -s TERM "$(viewer_pid "$n-$how" "$prog")"; want=143; fi
     code=$(e2e_wait_exit "$n-$how") || { echo "$how did not end the viewer"; kill "$holder"; kill -9 "$(viewer_pid "$n-$how" "$prog")"; return 1; }
     [ "$code" = "$want" ] || { echo "$how: exit status $code"; kill "$holder"; return 1; }

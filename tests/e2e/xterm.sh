@@ -46,11 +46,34 @@ export DISPLAY=:$(head -1 "$DIR/display")
 seq -f "line %.0f" 1 400 > "$DIR/doc.txt"
 "$ATTACH" --viewer "$BARE" "$DIR/doc.txt" -o "$PROG" || exit 1
 
+# quiet [SECONDS]: waits until the viewer waits for input, xterm (and the
+# programs of RELAYS, screen's, between them) for events, and the viewer
+# has read nothing more 50 ms later: what either sent the other has arrived
+# and been taken in.
+quiet() {
+  local end=$(( $(date +%s%N) + ${1:-10} * 1000000000 )) read pid idle
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    idle=1
+    e2e_sleeps_in "$VIEWER" poll && e2e_sleeps_in "$XTERM" select || idle=
+    for pid in $RELAYS; do e2e_sleeps_in "$pid" 'select|poll|pause' || idle=; done
+    if [ -n "$idle" ]; then
+      read=$(e2e_rchar "$VIEWER") || break
+      sleep 0.05
+      [ "$(e2e_rchar "$VIEWER")" = "$read" ] && e2e_sleeps_in "$VIEWER" poll && return 0
+    else
+      sleep 0.01
+    fi
+  done
+  echo "the viewer and xterm did not come to rest (viewer in $(cat "/proc/$VIEWER/wchan" 2>/dev/null), xterm in $(cat "/proc/$XTERM/wchan" 2>/dev/null)$(for pid in $RELAYS; do printf ", %s in %s" "$(tr "\0" " " < "/proc/$pid/cmdline" | cut -d" " -f1)" "$(cat "/proc/$pid/wchan" 2>/dev/null)"; done))"
+  return 1
+}
+
 # start NAME [XTERM-OPTION...] -- COMMAND...: runs COMMAND in a new 80 x 25
 # xterm (the viewer's status to NAME.code) and waits until the viewer waits
-# for keys; WID is the window then, focused.
+# for keys; VIEWER is its process then, WID the window, focused, and the
+# terminal has taken in the first screen and its modes.
 start() {
-  local name=$1 pid wid
+  local name=$1 pid
   shift
   local options=()
   while [ "$1" != -- ]; do options+=("$1"); shift; done
@@ -58,49 +81,79 @@ start() {
   xterm -geometry 80x25+0+0 -fa Monospace -fs 11 "${options[@]}" \
     -e sh -c "cd $DIR && $*; echo \$? > $DIR/$name.code" 2> "$DIR/$name.xterm.log" &
   XTERM=$!
+  VIEWER=
   for _ in $(seq 200); do
     pid=$(pgrep -f "^$PROG" | head -1)
-    [ -n "$pid" ] && grep -q poll "/proc/$pid/wchan" 2>/dev/null && break
-    pid=
+    [ -n "$pid" ] && e2e_sleeps_in "$pid" poll && { VIEWER=$pid; break; }
     sleep 0.05
   done
-  [ -n "$pid" ] || { echo "the viewer did not start"; return 1; }
+  [ -n "$VIEWER" ] || { echo "the viewer did not start"; return 1; }
+  # GNU screen's two processes, when the viewer runs in it.
+  RELAYS=$(pgrep -if -- "^screen -c $DIR/screenrc")
   WID=$(xdotool search --pid "$XTERM" 2>/dev/null | head -1)
   [ -n "$WID" ] || WID=$(xdotool search --class xterm | head -1)
-  xdotool windowfocus "$WID" 2>/dev/null
-  sleep 0.2  # the terminal takes in the first screen and its modes
+  xdotool windowfocus --sync "$WID" 2>/dev/null
+  quiet
 }
 
-key() { xdotool key --delay 60 "$@"; sleep 0.1; }
-type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
+# key KEY...: each key in turn, each taken in by the viewer before the next.
+key() {
+  local k before
+  for k in "$@"; do
+    before=$(e2e_rchar "$VIEWER") || return 1
+    xdotool key "$k"
+    e2e_wait_read "$VIEWER" "$before" || return 1
+  done
+  quiet
+}
 
-# click ROW COLUMN [HELD-SECONDS]: the left button on that cell.
+# type_text TEXT: typed a character at a time, as key does.
+type_text() {
+  local i before
+  for (( i = 0; i < ${#1}; i++ )); do
+    before=$(e2e_rchar "$VIEWER") || return 1
+    xdotool type "${1:i:1}"
+    e2e_wait_read "$VIEWER" "$before" || return 1
+  done
+  quiet
+}
+
+# click ROW COLUMN [HELD-SECONDS]: the left button on that cell, held that
+# long (the time is what the case is about) once the viewer has its press;
+# the viewer takes in the release too.
 click() {
-  local w h x y
+  local w h x y before
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   w=$(( (WIDTH - 4) / 80 )) h=$(( (HEIGHT - 4) / 25 ))
   x=$(( 2 + ($2 - 1) * w + w / 2 )) y=$(( 2 + ($1 - 1) * h + h / 2 ))
-  xdotool mousemove --window "$WID" "$x" "$y" mousedown 1
+  xdotool mousemove --window "$WID" "$x" "$y"
+  before=$(e2e_rchar "$VIEWER") || return 1
+  xdotool mousedown 1
+  e2e_wait_read "$VIEWER" "$before" || return 1
   sleep "${3:-0.05}"
+  before=$(e2e_rchar "$VIEWER") || return 1
   xdotool mouseup 1
-  sleep 0.15
+  e2e_wait_read "$VIEWER" "$before" || return 1
+  quiet
 }
 
 # copy_to RANGE NAME: the copy dialog (Alt-C), range F, M or S, into NAME.
 copy_to() {
-  key alt+c
-  type_text "$1"
-  type_text "$2"
-  key Return
+  key alt+c || return 1
+  type_text "$1" || return 1
+  type_text "$2" || return 1
+  key Return || return 1
   for _ in $(seq 100); do [ -f "$DIR/$2" ] && return 0; sleep 0.05; done
   echo "nothing was copied to $2"
   return 1
 }
 
-# finish NAME [ESCAPES]: Esc ends the viewer with status 0.
+# finish NAME [ESCAPES]: Esc ends the viewer with status 0. More than one
+# Esc goes in one go: a program between may hold a lone one back.
 finish() {
-  local name=$1 i
-  for i in $(seq "${2:-1}"); do sleep 0.1; key Escape; done
+  local name=$1 keys=()
+  for _ in $(seq "${2:-1}"); do keys+=(Escape); done
+  xdotool key --delay 60 "${keys[@]}"
   for _ in $(seq 100); do [ -f "$DIR/$name.code" ] && break; sleep 0.05; done
   wait "$XTERM" 2>/dev/null
   XTERM=
@@ -114,7 +167,7 @@ same_as_lines() {  # FILE FIRST LAST
 # xterm sends Alt-m as U+00ED unless asked for ESC-prefixed Alt keys.
 alt_keys() {
   start "$1" -- "$PROG" || return 1
-  key alt+m Next alt+b
+  key alt+m Next alt+b || return 1
   copy_to m marked.txt || return 1
   same_as_lines marked.txt 1 43 || return 1
   finish "$1"
@@ -122,9 +175,9 @@ alt_keys() {
 
 function_keys() {
   start "$1" -- "$PROG" || return 1
-  key f
-  type_text "line 15"
-  key Return F3 ctrl+Right Down Up
+  key f || return 1
+  type_text "line 15" || return 1
+  key Return F3 ctrl+Right Down Up || return 1
   copy_to s screen.txt || return 1
   same_as_lines screen.txt 147 169 || return 1
   finish "$1"
@@ -134,10 +187,9 @@ function_keys() {
 # [Esc], is used up with it.
 clicks() {
   start "$1" -- "$PROG" || return 1
-  click 1 52
-  key F1
-  sleep 0.3
-  click 1 16 0.4
+  click 1 52 || return 1
+  key F1 || return 1
+  click 1 16 0.4 || return 1
   copy_to s clicked.txt || return 1
   same_as_lines clicked.txt 21 43 || return 1
   finish "$1"
@@ -155,10 +207,10 @@ in_screen() {
   mkdir -p -m 700 "$DIR/screens"
   printf 'startup_message off\n' > "$DIR/screenrc"
   start "$1" -xrm 'XTerm*metaSendsEscape: true' -- SCREENDIR=$DIR/screens screen -c "$DIR/screenrc" "$PROG" || return 1
-  [ "$(tr '\0' '\n' < "/proc/$(pgrep -f "^$PROG" | head -1)/environ" | grep '^TERM=')" = TERM=screen ] || { echo "TERM is not screen"; return 1; }
-  key f
-  type_text "line 15"
-  key Return F3 alt+m End alt+b
+  [ "$(tr '\0' '\n' < "/proc/$VIEWER/environ" | grep '^TERM=')" = TERM=screen ] || { echo "TERM is not screen"; return 1; }
+  key f || return 1
+  type_text "line 15" || return 1
+  key Return F3 alt+m End alt+b || return 1
   copy_to m screen-marked.txt || return 1
   same_as_lines screen-marked.txt 147 400 || return 1
   finish "$1" 2
