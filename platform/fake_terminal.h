@@ -46,7 +46,7 @@ class FakeTerminal : public Terminal {
 
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override { fullScreen_ = false; }
-  bool isFullScreen() override { return fullScreen_; }
+  bool isFullScreen() const { return fullScreen_; }
   void useOwnColours() override { ownColours = true; }
   void present(const ScreenImage& image) override;
   bool waitForInput(int timeoutMs) override;

@@ -152,7 +152,6 @@ class Terminal {
   virtual Result<void> enterFullScreen() = 0;
   // Leaves full-screen mode and puts the terminal back as it was. Idempotent.
   virtual void leaveFullScreen() = 0;
-  virtual bool isFullScreen() = 0;
   // Draws with the terminal's own colours from the next full screen on
   // (NO_COLOR): no colour is ever set; a background other than black shows
   // as reverse video, a bright foreground as bold.

@@ -50,7 +50,6 @@ class Console {
   // Plain mode until enterFullScreen succeeds; leaveFullScreen goes back.
   Result<void> enterFullScreen();
   void leaveFullScreen();
-  bool fullScreen() const { return fullScreen_; }
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

@@ -56,7 +56,6 @@ class TtyTerminal : public Terminal {
 
   Result<void> enterFullScreen() override;
   void leaveFullScreen() override;
-  bool isFullScreen() override { return fullScreen_; }
   void useOwnColours() override { ownColours_ = true; }
   void present(const ScreenImage& image) override;
   bool waitForInput(int timeoutMs) override;
