@@ -105,10 +105,12 @@ Result<std::string> portPath(Viewer& viewer, std::string_view port) {
   return spec.hostPath;
 }
 
-Result<Destination> openFile(Viewer& viewer, const std::string& host, OpenMode mode) {
+// `asked`, when not null, is what the dialog found at the name when it
+// asked about it (or found nothing to ask about).
+Result<Destination> openFile(Viewer& viewer, const std::string& host, OpenMode mode, const FileIdentity* asked) {
   std::string_view name = std::string_view(host).substr(host.find_last_of('/') + 1);
   if (name.find_first_of("*?") != std::string_view::npos) return fail(cannotWrite(host, "the name holds wildcards"));
-  auto out = viewer.fs.openOutput(host, mode);
+  auto out = asked ? viewer.fs.openOutput(host, mode, *asked) : viewer.fs.openOutput(host, mode);
   if (!out) return fail(cannotWrite(host, out.error()));
   return Destination{std::move(out.value()), host};
 }
@@ -116,13 +118,50 @@ Result<Destination> openFile(Viewer& viewer, const std::string& host, OpenMode m
 // `name` is a device, the printer port setting, or the host path of a copy
 // target that the dialog has checked. A printer port that names a file is
 // only ever appended to, by a print and by an eject alike.
-Result<Destination> openDestination(Viewer& viewer, std::string_view name, OpenMode fileMode, bool printer) {
+Result<Destination> openDestination(Viewer& viewer, std::string_view name, OpenMode fileMode, bool printer,
+                                    const FileIdentity* asked = nullptr) {
   if (name.empty()) return fail("Cannot write: no destination named");
   if (name.back() == ':') return openDevice(viewer, name);
-  if (!printer) return openFile(viewer, std::string(name), fileMode);
+  if (!printer) return openFile(viewer, std::string(name), fileMode, asked);
   auto host = portPath(viewer, name);
   if (!host) return fail(host.error());
-  return openFile(viewer, host.value(), OpenMode::Append);
+  return openFile(viewer, host.value(), OpenMode::Append, nullptr);
+}
+
+// Whether a failure is that of a file no longer the one the dialog asked
+// about: the dialog then asks again.
+bool changedSinceAsked(const std::string& reason) {
+  return std::string_view(reason).ends_with(FileSystem::kChangedSinceAsked);
+}
+
+enum class Written { Done, Changed };
+Written writeRange(Viewer& viewer, int first, int last, std::string_view destination, char openMode,
+                   const FileIdentity* asked);
+
+}  // namespace
+
+namespace {
+
+// Asks whether to append to or overwrite the file at `host` when there is
+// one (one that cannot be read counts), remembering which file was asked
+// about, or that there was none; a new name is overwritten, that is made.
+// False when the user stops the dialog.
+bool askAboutExisting(Viewer& viewer, const std::string& host, char& openMode, FileIdentity& asked) {
+  Console& console = viewer.console;
+  openMode = 'O';
+  asked = host.empty() ? FileIdentity{} : viewer.fs.identify(host);
+  if (!asked.exists || viewer.fs.pathKind(host) != FileSystem::PathKind::File) return true;
+  console.moveCursor(4, 1);
+  console.clearToEndOfRow();
+  console.printText(kFileExistsQuestion, false);
+  while (true) {
+    std::string key = foldCase(nextKey(console));
+    if (key == "A" || key == "O") {
+      openMode = key[0];
+      return true;
+    }
+    if (key == "\x1b") return false;
+  }
 }
 
 }  // namespace
@@ -150,29 +189,17 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
 
   std::string destination;
   char openMode = 'A';
+  FileIdentity asked;
   if (copy) {
     console.moveCursor(3, 1);
     console.clearToEndOfRow();
     console.printText(kFileNamePrompt, false);
     std::string name = console.readLine();
     if (name.empty() || name == "\x1b") return;
-    openMode = 'O';
     // The question looks at the very file the copy writes: the host path of
     // the check below, there whether it can be read or not.
     FileSpec spec = EXTFSPEC(viewer.fs, name, "");
-    if (!spec.hostPath.empty() && viewer.fs.pathKind(spec.hostPath) == FileSystem::PathKind::File) {
-      console.moveCursor(4, 1);
-      console.clearToEndOfRow();
-      console.printText(kFileExistsQuestion, false);
-      while (true) {
-        std::string key = foldCase(nextKey(console));
-        if (key == "A" || key == "O") {
-          openMode = key[0];
-          break;
-        }
-        if (key == "\x1b") return;
-      }
-    }
+    if (!askAboutExisting(viewer, spec.hostPath, openMode, asked)) return;
     if (spec.specStatus != SpecStatus::Valid) {
       console.moveCursor(4, 1);
       console.beep();
@@ -186,19 +213,37 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
     destination = viewer.settings.printerPort;
   }
 
+  int first = 0, last = 0;
   if (choice == "F") {
-    writeLines(viewer, 1, viewer.document.lineCount, destination, openMode);
+    first = 1;
+    last = viewer.document.lineCount;
   } else if (choice == "M") {
-    writeLines(viewer, viewer.marks.markTop, viewer.marks.markBottom, destination, openMode);
+    first = viewer.marks.markTop;
+    last = viewer.marks.markBottom;
   } else if (choice == "S") {
     // 23 lines from the top line, in every screen mode; a terminal too short
     // to show them all gives the lines it shows.
     const int shown = std::clamp(visibleTextRows(viewer.console, viewer.view), 1, 23);
-    writeLines(viewer, viewer.view.topLine, viewer.view.topLine + shown - 1, destination, openMode);
+    first = viewer.view.topLine;
+    last = viewer.view.topLine + shown - 1;
+  } else {
+    return;
   }
+  // A file that is no longer the one asked about (replaced, say, by a link
+  // to another file) is not written: the question is asked again, about
+  // what is there now.
+  while (writeRange(viewer, first, last, destination, openMode, copy ? &asked : nullptr) == Written::Changed)
+    if (!askAboutExisting(viewer, destination, openMode, asked)) return;
 }
 
 void writeLines(Viewer& viewer, int first, int last, std::string_view destination, char openMode) {
+  (void)writeRange(viewer, first, last, destination, openMode, nullptr);
+}
+
+namespace {
+
+Written writeRange(Viewer& viewer, int first, int last, std::string_view destination, char openMode,
+                   const FileIdentity* asked) {
   const Document& doc = viewer.document;
   const Settings& settings = viewer.settings;
   const std::int32_t lastLine = std::clamp<std::int32_t>(std::min<std::int32_t>(last, doc.lineCount), 0, doc.lineCount);
@@ -211,10 +256,11 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
 
   const OpenMode fileMode = openMode == 'A' ? OpenMode::Append : OpenMode::Overwrite;
   const bool printer = destination == settings.printerPort;
-  auto opened = openDestination(viewer, destination, fileMode, printer);
+  auto opened = openDestination(viewer, destination, fileMode, printer, asked);
   if (!opened) {
+    if (asked && changedSinceAsked(opened.error())) return Written::Changed;
     reportFailure(viewer, opened.error(), true);
-    return;
+    return Written::Done;
   }
   Destination& d = opened.value();
 
@@ -224,15 +270,18 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
   // for long: the row is on the terminal before they start.
   viewer.console.present();
 
+  bool changed = false;
   auto failed = [&](const Result<void>& result) {
     if (result) return false;
     // The output is dropped without a commit: no partial file is left.
     d.out.reset();
-    reportFailure(viewer, cannotWrite(d.shown, result.error()), true);
+    changed = asked && changedSinceAsked(result.error());
+    if (!changed) reportFailure(viewer, cannotWrite(d.shown, result.error()), true);
     return true;
   };
 
-  if (printer && failed(d.out->write(doc.longestLine > 80 ? settings.wideInit : settings.narrowInit))) return;
+  if (printer && failed(d.out->write(doc.longestLine > 80 ? settings.wideInit : settings.narrowInit)))
+    return Written::Done;
 
   // The text goes from the program file to the destination without passing
   // through the viewer where the file system can copy it; where the index
@@ -243,15 +292,18 @@ void writeLines(Viewer& viewer, int first, int last, std::string_view destinatio
                                           static_cast<std::uint64_t>(count));
     if (!copied && copied.error() == OutputFile::kSourceEndedEarly)
       copied = fail(doc.programPath + ": the file ended early");
-    if (failed(copied)) return;
+    if (failed(copied)) return Written::Done;
   }
 
   if (printer) {
     const bool whole = first == 1 && last == doc.lineCount;
-    if (failed(d.out->write(whole ? settings.fullTrailer : settings.partialTrailer))) return;
+    if (failed(d.out->write(whole ? settings.fullTrailer : settings.partialTrailer))) return Written::Done;
   }
   failed(d.out->commit());
+  return changed ? Written::Changed : Written::Done;
 }
+
+}  // namespace
 
 void ejectPage(Viewer& viewer) {
   const std::string& port = viewer.settings.printerPort;

@@ -147,8 +147,10 @@ Result<std::vector<std::string>> FakeFileSystem::readLines(const std::string& pa
   return lines;
 }
 
-Result<std::unique_ptr<OutputFile>> FakeFileSystem::openOutput(const std::string& path, OpenMode mode) {
+Result<std::unique_ptr<OutputFile>> FakeFileSystem::openWriter(const std::string& path, OpenMode mode,
+                                                                const FileIdentity* asked) {
   if (auto f = openFailures.find(path); f != openFailures.end()) return fail(path + ": " + f->second);
+  if (asked && identify(path) != *asked) return fail(path + ": " + kChangedSinceAsked);
   bool device = path.rfind("/dev/", 0) == 0;
   if (!device) {
     if (directories.count(normal(path))) return fail(path + ": Is a directory");
@@ -166,6 +168,13 @@ bool FakeFileSystem::directoryExists(const std::string& path) { return directori
 FileSystem::PathKind FakeFileSystem::pathKind(const std::string& path) {
   if (directoryExists(path)) return PathKind::Directory;
   return files.count(path) ? PathKind::File : PathKind::Missing;
+}
+
+FileIdentity FakeFileSystem::identify(const std::string& path) {
+  if (directoryExists(path)) return {true, 1, 0};
+  auto it = files.find(path);
+  if (it == files.end()) return {};
+  return {true, 2, reinterpret_cast<std::uintptr_t>(it->second.get())};
 }
 
 std::vector<DirectoryEntry> FakeFileSystem::listDirectory(const std::string& path) {

@@ -38,10 +38,12 @@ class FakeFileSystem : public FileSystem {
 
   Result<std::unique_ptr<RandomAccessFile>> openRead(const std::string& path) override;
   Result<std::vector<std::string>> readLines(const std::string& path) override;
-  Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) override;
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
   PathKind pathKind(const std::string& path) override;
+  // A file's identity is its content's: a file made anew (an overwrite,
+  // addFile) is another file, one appended to or changed in place the same.
+  FileIdentity identify(const std::string& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::string& path) override;
   std::string currentDirectory() override { return cwd; }
 
@@ -59,6 +61,10 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, IoFailure> readFailures;
   std::string cwd = "/";
   int readsOpened = 0;  // openRead calls that succeeded
+
+ protected:
+  Result<std::unique_ptr<OutputFile>> openWriter(const std::string& path, OpenMode mode,
+                                                 const FileIdentity* asked) override;
 };
 
 }  // namespace dolv

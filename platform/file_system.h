@@ -68,6 +68,16 @@ enum class OpenMode {
   Append,     // append, creating the file when it is missing
 };
 
+// Which file a path names, symbolic links followed. Two looks that give the
+// same identity saw the same file: one replaced in between (by another file,
+// or by a link to another) shows as a change.
+struct FileIdentity {
+  bool exists = false;  // something is there: nothing else is set without it
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct DirectoryEntry {
   std::string name;
   bool isDirectory = false;  // the entry itself is a directory
@@ -90,8 +100,22 @@ class FileSystem {
   // overwrite is atomic and keeps the old permissions, less set-user-ID and
   // set-group-ID; a read-only file is refused; an append makes a missing
   // file exclusively); devices, FIFOs and other non-regular files are
-  // written directly.
-  virtual Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) = 0;
+  // written directly. A symbolic link is followed to the file it names,
+  // which is written and the link kept; a link that names nothing is
+  // refused (kDanglingLink): no file is made where it points.
+  Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode) {
+    return openWriter(path, mode, nullptr);
+  }
+  // The same, only to the file `asked` describes (the one the user was
+  // asked about, or nothing there): when the path names another file now,
+  // or none, or one where there was none, nothing is opened and the
+  // failure is kChangedSinceAsked. An overwrite checks once more as it
+  // replaces the file.
+  Result<std::unique_ptr<OutputFile>> openOutput(const std::string& path, OpenMode mode, const FileIdentity& asked) {
+    return openWriter(path, mode, &asked);
+  }
+  static constexpr const char* kDanglingLink = "not writing through dangling symlink";
+  static constexpr const char* kChangedSinceAsked = "another file has taken its place since it was asked about";
 
   // True when the path names a regular file that can be opened for reading.
   virtual bool fileExists(const std::string& path) = 0;
@@ -101,10 +125,17 @@ class FileSystem {
   // a file of any other kind, readable or not.
   enum class PathKind { Missing, Directory, File };
   virtual PathKind pathKind(const std::string& path) = 0;
+  // Which file is at the path now (links followed).
+  virtual FileIdentity identify(const std::string& path) = 0;
   // The entries of a directory (without "." and ".."); empty on an error.
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& path) = 0;
   // The working directory as an absolute host path ("/" for the root).
   virtual std::string currentDirectory() = 0;
+
+ protected:
+  // openOutput; `asked` is null where no question was asked.
+  virtual Result<std::unique_ptr<OutputFile>> openWriter(const std::string& path, OpenMode mode,
+                                                         const FileIdentity* asked) = 0;
 };
 
 }  // namespace dolv

@@ -18,6 +18,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/posix_test_directory.h"
+
 // Another program creating a file in the moment between the check for it
 // and its opening: the open of `gRacePath` that creates first makes the
 // file with gRaceContent as the other program would. With gNoUnnamedFiles
@@ -25,10 +27,14 @@
 // gFailSync and gFailClose make the next fsync or close of a regular file
 // fail with EIO, the close after closing it, as the kernel does, each after
 // running gBeforeFailing (another program acting in that moment).
+namespace dolv::test_hooks {
+bool gNoUnnamedFiles = false;
+}  // namespace dolv::test_hooks
+
 namespace {
+using dolv::test_hooks::gNoUnnamedFiles;
 std::string gRacePath;
 const char kRaceContent[] = "THEIRS";
-bool gNoUnnamedFiles = false;
 bool gFailSync = false;
 bool gFailClose = false;
 std::function<void()> gBeforeFailing;
@@ -90,63 +96,7 @@ namespace dolv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PosixFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dolv-fs-test.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::all, ec);
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void put(const std::string& name, const std::string& text, mode_t mode = 0644) {
-    std::ofstream(path(name), std::ios::binary) << text;
-    ::chmod(path(name).c_str(), mode);
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The names in the directory, so a left-over temporary file shows.
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  Result<void> writeAll(const std::string& target, OpenMode mode, const std::string& bytes) {
-    auto out = files_.openOutput(target, mode);
-    if (!out) return fail(out.error());
-    if (auto w = (*out)->write(bytes); !w) return w;
-    return (*out)->commit();
-  }
-
-  // Runs `body` with the file size limited to `limit` bytes and SIGXFSZ
-  // ignored, so a write past it fails with EFBIG as on a full disk.
-  template <typename F>
-  void withFileSizeLimit(rlim_t limit, F body) {
-    struct rlimit old;
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = limit;
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    body();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
-  }
-
-  std::string dir_;
-  PosixFileSystem files_;
-};
+using PosixFileSystemTest = PosixTestDirectory;
 
 TEST_F(PosixFileSystemTest, OverwriteReplacesOnlyAtCommitAndKeepsTheMode) {
   put("out.txt", "old", 0640);
@@ -397,20 +347,6 @@ TEST_F(PosixFileSystemTest, ReadsGiveTheFileBytesWhateverWasReadBefore) {
     const std::string_view want = std::string_view(text).substr(std::min<std::size_t>(at, text.size()), count);
     ASSERT_EQ(std::string_view(got.data(), *n), want) << "read " << i << ": " << count << " bytes at " << at;
   }
-}
-
-TEST_F(PosixFileSystemTest, SymbolicLinkIsFollowedAndKept) {
-  put("real.txt", "old", 0600);
-  ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
-  ASSERT_TRUE(writeAll(path("link.txt"), OpenMode::Overwrite, "new"));
-  EXPECT_TRUE(fs::is_symlink(path("link.txt")));
-  EXPECT_EQ(get("real.txt"), "new");
-  EXPECT_EQ(names(), (std::vector<std::string>{"link.txt", "real.txt"}));
-
-  ASSERT_EQ(::symlink("missing.txt", path("dangling").c_str()), 0);
-  ASSERT_TRUE(writeAll(path("dangling"), OpenMode::Overwrite, "made"));
-  EXPECT_TRUE(fs::is_symlink(path("dangling")));
-  EXPECT_EQ(get("missing.txt"), "made");
 }
 
 TEST_F(PosixFileSystemTest, RefusesWhatCannotBeWritten) {
