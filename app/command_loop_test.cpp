@@ -11,6 +11,7 @@
 #include "app/run_testing.h"
 #include "app/shell.h"
 #include "platform/keys.h"
+#include "terminal/key_decoder_testing.h"
 
 namespace dolv {
 namespace {
@@ -254,6 +255,38 @@ TEST_F(CommandLoopTest, LineNumberPrompt) {
     run();
     EXPECT_EQ(view.topLine, c.top);
   }
+}
+
+// A terminal's late reply (a colour report, a status string) typed into the
+// view or into a prompt: decoded as the terminal backend decodes it, it
+// beeps at nothing, opens nothing and types nothing.
+TEST_F(CommandLoopTest, TerminalStringsAreNoKeysInTheViewOrInPrompts) {
+  load(numberedLines(100));
+  auto reply = [&](std::string_view bytes) {
+    for (const auto& d : decodeKeyBytes(bytes))
+      if (d.kind == DecodedInput::Kind::Key) terminal.key(d.key);
+  };
+  for (std::string_view bytes : {"\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1b]0;a title\x07", "\x1bP1$r0m\x1b\\",
+                                 "\x1b_Gi=1;OK\x1b\\", "\x1b^private\x1b\\"}) {
+    SCOPED_TRACE(bytes.substr(1));
+    view.topLine = 10;
+    reply(bytes);
+    run();
+    EXPECT_EQ(view.topLine, 10);
+    EXPECT_EQ(row(2), "line 10");
+    terminal.text("G2");
+    reply(bytes);
+    terminal.text("5\r");
+    run();
+    EXPECT_EQ(view.topLine, 25);
+    terminal.text("/line 7");
+    reply(bytes);
+    terminal.text("7\r");
+    run();
+    EXPECT_EQ(viewer.search.searchText, "line 77");
+    EXPECT_EQ(view.topLine, 74);
+  }
+  EXPECT_EQ(terminal.beeps, 0);
 }
 
 TEST_F(CommandLoopTest, PromptIsShownOnTheFirstTextRow) {

@@ -111,6 +111,8 @@ SEEDS = {
         "mouse": b"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;1;1M\x1b[M !!\x1b[M#!!",
         "utf8-text": "Gr\u00fc\u00dfe \u2591\u2592 \u00e9".encode() + b"\xff\xc3\r\n\x7f\x08\x00",
         "focus-and-resize": b"\x1b[O\x1b[I\x1b[1;3A\x1b[3;2~",
+        "terminal-strings": b"\x1b]11;rgb:0000/0000/0000\x1b\\g\x1b]0;title\x07\x1bP1$r0m\x1b\\"
+        b"\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\xc2\x9d" b"10;?\xc2\x9c\x1bP\r\x1b]\x1b[A\x1b]11;rgb:00\x1bm\x1b]1;\x1b\x1b",
     },
     "mouse_report": {
         "sgr": b"\x180;10;5M0;10;5m2;80;25M2;80;25m64;1;1M65;1;1M32;40;12M",

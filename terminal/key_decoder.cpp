@@ -77,6 +77,14 @@ DecodedInput mouse(const std::optional<MouseReport>& report) {
   return d;
 }
 
+// The ends of a terminal string: BEL, and ST as its one-character C1 form.
+constexpr std::uint32_t kBell = 0x07;
+constexpr std::uint32_t kStringTerminator = 0x9C;
+
+// The C1 introducers of the terminal strings (DCS, OSC, PM, APC), as a
+// terminal in UTF-8 sends them.
+bool isC1StringIntroducer(std::uint32_t c) { return c == 0x90 || c == 0x9D || c == 0x9E || c == 0x9F; }
+
 bool isExtendedCode(int code) { return code >= kExtendedKeyBase && code < kExtendedKeyBase + 256; }
 bool isPlainCode(int code) { return code >= kPlainKeyBase && code < kPlainKeyBase + 128; }
 
@@ -134,6 +142,7 @@ DecodedInput KeyDecoder::next(InputSource& source, int timeoutMs) {
     case InputItem::Kind::None: return of(DecodedInput::Kind::Nothing);
     case InputItem::Kind::Char:
       if (item.value == kKeyEsc) return decodeEscape(source);
+      if (isC1StringIntroducer(item.value)) return swallowStringBody(source);
       return decodeChar(item.value);
     case InputItem::Kind::Code: return decodeCode(static_cast<int>(item.value), source);
   }
@@ -183,7 +192,11 @@ DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {
 DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
   // The terminal has already waited the escape delay for the rest of a
   // sequence, so whatever belongs to this ESC is there now.
-  InputItem item = read(source, 0);
+  return decodeAfterEscape(read(source, 0), source);
+}
+
+// What an ESC and the item after it are.
+DecodedInput KeyDecoder::decodeAfterEscape(InputItem item, InputSource& source) {
   switch (item.kind) {
     case InputItem::Kind::None: return key("\x1b");
     case InputItem::Kind::Code: {
@@ -203,6 +216,7 @@ DecodedInput KeyDecoder::decodeEscape(InputSource& source) {
     return key("\x1b");
   }
   if (c == '[' || c == 'O') return swallowSequence(static_cast<char>(c), source);
+  if (c == ']' || c == 'P' || c == '_' || c == '^') return swallowString(c, source);
   int scan = altLetter(c);
   if (scan < 0 && c >= '1' && c <= '9') scan = kScanAlt1 + static_cast<int>(c - '1');
   if (scan < 0 && c == '0') scan = kScanAlt0;
@@ -229,6 +243,45 @@ DecodedInput KeyDecoder::swallowSequence(char introducer, InputSource& source) {
       return of(DecodedInput::Kind::Dropped);
     }
     params += static_cast<char>(item.value);
+  }
+  return of(DecodedInput::Kind::Dropped);
+}
+
+// ESC ], ESC P, ESC _ and ESC ^ begin a string the terminal sends, whose
+// first byte comes with them. Alone, ESC ] is Alt-] and ESC P Alt-P (the
+// keys send nothing after them; a DCS begins at once, so ESC P waits for
+// nothing), ESC _ and ESC ^ nothing.
+DecodedInput KeyDecoder::swallowString(std::uint32_t introducer, InputSource& source) {
+  InputItem item = read(source, introducer == 'P' ? 0 : kSequenceTimeoutMs);
+  if (item.kind != InputItem::Kind::Char || item.value < 0x20 || item.value == kDelByte) {
+    if (item.kind != InputItem::Kind::None) pending_ = item;
+    if (introducer == ']') return extended(kScanAltRightBracket);
+    if (introducer == 'P') return extended(kScanAltP);
+    return of(DecodedInput::Kind::Dropped);
+  }
+  pending_ = item;
+  return swallowStringBody(source);
+}
+
+// The rest of a terminal string, up to its BEL or ST (ESC \ or its C1
+// form). Another ESC ends it too and begins what follows; so does a key of
+// the table, which an ESC begins. A string cut short or too long is dropped
+// as far as it came.
+DecodedInput KeyDecoder::swallowStringBody(InputSource& source) {
+  for (int n = 0; n < kStringLimit; ++n) {
+    InputItem item = read(source, kSequenceTimeoutMs);
+    if (item.kind == InputItem::Kind::None) break;
+    if (item.kind == InputItem::Kind::Code) return decodeCode(static_cast<int>(item.value), source);
+    if (item.value == kBell || item.value == kStringTerminator) break;
+    if (item.value == kKeyEsc) {
+      InputItem next = read(source, 0);
+      if (next.kind == InputItem::Kind::None || (next.kind == InputItem::Kind::Char && next.value == '\\')) break;
+      if (next.kind == InputItem::Kind::Char && next.value == kKeyEsc) {
+        pending_ = next;  // never the Esc key: that ESC only ended the string
+        break;
+      }
+      return decodeAfterEscape(next, source);
+    }
   }
   return of(DecodedInput::Kind::Dropped);
 }

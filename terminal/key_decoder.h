@@ -7,8 +7,10 @@
 // ASCII as their code page 437 byte. ESC needs care, because a loose Esc ends
 // the viewer: ESC alone is Esc; ESC and a letter or digit is that Alt key;
 // ESC and a key is that key's Alt form; ESC [ or ESC O and an unknown
-// sequence is swallowed whole. ByteSource matches bytes already read against
-// the same table, so the rules can be tested and fuzzed on bytes.
+// sequence is swallowed whole, and so is a string the terminal sends that is
+// no key (OSC, DCS, APC or PM, such as a late colour reply), up to its BEL
+// or ST. ByteSource matches bytes already read against the same table, so
+// the rules can be tested and fuzzed on bytes.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,10 @@ struct DecodedInput {
 
 // How long the rest of a sequence may take once its start has arrived.
 inline constexpr int kSequenceTimeoutMs = 50;
+// The longest terminal string swallowed (the bytes between its introducer
+// and its end): one that runs on is given up there, so an end that never
+// comes cannot eat the keys typed after it.
+inline constexpr int kStringLimit = 4096;
 
 class KeyDecoder {
  public:
@@ -71,7 +77,10 @@ class KeyDecoder {
   DecodedInput decodeChar(std::uint32_t c);
   DecodedInput decodeCode(int code, InputSource& source);
   DecodedInput decodeEscape(InputSource& source);
+  DecodedInput decodeAfterEscape(InputItem item, InputSource& source);
   DecodedInput swallowSequence(char introducer, InputSource& source);
+  DecodedInput swallowString(std::uint32_t introducer, InputSource& source);
+  DecodedInput swallowStringBody(InputSource& source);
 
   std::optional<InputItem> pending_;
 };

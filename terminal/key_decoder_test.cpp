@@ -196,6 +196,44 @@ TEST(KeyDecoder, EveryTruncationOfEverySequenceDecodesWithoutLooseEsc) {
   }
 }
 
+// Strings the terminal sends that are no key (a late colour reply, a
+// status report, a title) are swallowed up to their end, whatever comes after
+// them is read as keys, and the introducers alone are what they were.
+TEST(KeyDecoder, TerminalStringsAreSwallowedWhole) {
+  const std::string runOn = "\x1b]" + std::string(kStringLimit, ';');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"OSC colour reply, ST", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"OSC title, BEL", "\x1b]l title with g and G\x07", {}},
+      {"DCS status reply", "\x1bP1$r0m\x1b\\", {}},
+      {"DCS version reply", "\x1bP>|xterm(390)\x1b\\", {}},
+      {"APC", "\x1b_Gi=1;OK\x1b\\", {}},
+      {"PM", "\x1b^private\x1b\\", {}},
+      {"C1 OSC and ST in UTF-8", "\xc2\x9d" "11;rgb:ffff/ffff/ffff\xc2\x9c", {}},
+      {"C1 DCS, BEL", "\xc2\x90" "1$r0m\x07", {}},
+      {"keys after a reply", "g\x1b]11;rgb:0000/0000/0000\x1b\\j", {"g", "j"}},
+      {"two replies in a row", "\x1b]10;rgb:ffff/ffff/ffff\x07\x1b]11;rgb:0/0/0\x1b\\q", {"q"}},
+      {"a key's sequence ends a string cut short", "\x1b]11;rgb:00\x1b[B", {extendedKey(kScanDown)}},
+      {"an Alt key ends a string cut short", "\x1b]11;rgb:00\x1bm", {extendedKey(kScanAltM)}},
+      {"cut short at its end", "\x1b]11;rgb:0000/00", {}},
+      {"cut short in its ST", "\x1bP1$r0m\x1b", {}},
+      {"one that runs on is given up at the limit", runOn + "j", {"j"}},
+      {"Alt-] alone", "\x1b]", {extendedKey(kScanAltRightBracket)}},
+      {"Alt-P alone", "\x1bP", {extendedKey(kScanAltP)}},
+      {"Alt-P, then Enter", "\x1bP\r", {extendedKey(kScanAltP), "\r"}},
+      {"Alt-], then Up", "\x1b]\x1b[A", {extendedKey(kScanAltRightBracket), extendedKey(kScanUp)}},
+      {"ESC _ alone", "\x1b_", {}},
+      {"ESC ^ alone", "\x1b^", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keysOf(c.bytes), c.keys);
+  }
+}
+
 // The terminal's own strings join the fixed ones; where both give the same
 // bytes the fixed meaning holds, and a start of a longer sequence says so.
 TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
@@ -206,6 +244,7 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
                         {"\x1b[200;12~", kExtendedKeyBase + 2},  // longer than every fixed one
                         {"\x1b~x", kExtendedKeyBase + 3},        // after every fixed one
                         {"\x1b!", kExtendedKeyBase + 4},         // before every fixed one
+                        {"\x1b[1;2", kExtendedKeyBase + kScanIns},  // the start of fixed ones
                         {"\x1b[25~", kExtendedKeyBase + 5},
                         {std::string("\x1b[Z\0", 4), kExtendedKeyBase + 7},  // a fixed one and a NUL: its own
                         {"\x1b", kExtendedKeyBase + 6},                      // ESC alone: left out
@@ -227,6 +266,8 @@ TEST(KeyTable, TerminfoStringsJoinAndTheLongestMatchWins) {
       {"a NUL makes another sequence", std::string("\x1b[Z\0", 4), kExtendedKeyBase + 7, 4, false},
       {"longest of two", "\x1b[11;2~rest", kExtendedKeyBase + kScanShiftF1, 7, false},
       {"start of a longer one", "\x1b[11", 0, 0, true},
+      {"whole and the start of longer ones", "\x1b[1;2", kExtendedKeyBase + kScanIns, 5, true},
+      {"longer than a whole one", "\x1b[1;2P", kExtendedKeyBase + kScanShiftF1, 6, false},
       {"complete yet a prefix", "\x1b[<", kMouseSgrCode, 3, false},
       {"bare ESC", "\x1b", 0, 0, true},
       {"nothing known", "\x1b[99z", 0, 0, false},

@@ -439,6 +439,7 @@ TEST_F(OwnPty, EscapeDelayTellsTheEscKeyFromASequence) {
       {"a sequence in one piece", "\x1b[B", "", std::string("\0\x50", 2)},
       {"a sequence whose rest comes within the delay", "\x1b", "[B", std::string("\0\x50", 2)},
       {"Alt and a letter", "\x1bm", "", std::string("\0\x32", 2)},
+      {"a colour reply in two pieces, then a key", "\x1b]11;rgb:00", "00/0000/0000\x1b\\j", "j"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,6 +494,50 @@ TEST_F(OwnPty, TheDescriptionsOwnKeysAndStringsAreUsed) {
       SCOPED_TRACE(c.name);
       type(c.bytes);
       EXPECT_EQ(nextKey(t), c.key);
+    }
+    t.leaveFullScreen();
+  }
+  std::filesystem::remove_all(dirTemplate);
+}
+
+// A key of the description whose bytes are whole and also the start of
+// longer sequences (those of the xterm modifier forms): alone it is that
+// key once the escape delay has passed; the rest of a longer one that comes
+// within the delay makes the longer one.
+TEST_F(OwnPty, AWholeSequenceThatStartsLongerOnesWaitsForTheirRest) {
+  char dirTemplate[] = "/tmp/dolv-terminfo.XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string terminfo = compileDescription(
+      dirTemplate, "dolv-prefix|terminal whose Ins key starts the modifier forms,\n\tkich1=\\E[1;2, use=xterm,\n");
+  ASSERT_FALSE(terminfo.empty()) << "tic could not compile the description";
+  ::setenv("TERMINFO", terminfo.c_str(), 1);
+  ::setenv("TERM", "dolv-prefix", 1);  // TearDown puts TERM back
+  struct LeaveTerminfo {
+    ~LeaveTerminfo() { ::unsetenv("TERMINFO"); }
+  } leaveTerminfo;
+  {
+    TtyTerminal t(slave_);
+    ASSERT_TRUE(t.enterFullScreen());
+    drain();
+    const struct {
+      const char* name;
+      std::string rest, key;
+    } cases[] = {
+        {"alone", "", extendedKey(kScanIns)},
+        {"Shift-F1's rest within the delay", "P", extendedKey(kScanShiftF1)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      type("\x1b[1;2");
+      std::thread later;
+      if (!c.rest.empty())
+        later = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(40));  // well inside the delay of 200 ms
+          type(c.rest);
+        });
+      EXPECT_EQ(nextKey(t), c.key);
+      if (later.joinable()) later.join();
+      EXPECT_EQ(t.pollKey(), "") << "nothing left over";
     }
     t.leaveFullScreen();
   }
