@@ -97,6 +97,39 @@ std::string encodeGlyphBlock(const GlyphBlock& glyphs) {
 
 std::string encodeLogoBlock(std::string_view logo) { return withLength(std::string(logo)); }
 
+std::string encodeRecordHeader(const DocumentRecord& record) {
+  std::string head;
+  layout::putI32(head, static_cast<std::int32_t>(layout::kRecordHeaderBytes +
+                                                 layout::kIndexEntryBytes * (std::int64_t{record.lineCount} + 1)));
+  layout::putI16(head, static_cast<std::int16_t>(layout::kSecondFormMark));
+  layout::putI16(head, static_cast<std::int16_t>(layout::kSecondForm));
+  layout::putI32(head, record.lineCount);
+  layout::putI32(head, record.longestLine);
+  layout::putU32(head, record.textBytes);
+  head.push_back(static_cast<char>(record.charset));
+  head.push_back(static_cast<char>(record.tabWidth));
+  head.push_back(static_cast<char>(record.hasHash ? layout::kRecordHasHash : 0));
+  head.push_back('\0');
+  if (record.hasHash) {
+    head.append(reinterpret_cast<const char*>(record.hash.data()), record.hash.size());
+  } else {
+    head.append(layout::kHashBytes, '\0');
+  }
+  return head;
+}
+
+std::string encodeRecordBlock(std::string_view text, DocumentRecord record) {
+  std::string entries;
+  layout::putU32(entries, 0);
+  LineEnds ends;
+  auto put = [&](std::uint32_t e) { layout::putU32(entries, e); };
+  ends.add(text, put);
+  ends.finish(put);
+  record.lineCount = static_cast<std::int32_t>(ends.lines());
+  record.textBytes = static_cast<std::uint32_t>(text.size());
+  return encodeRecordHeader(record) + entries;
+}
+
 std::string encodeDocumentBlock(const TextIndex& index) {
   std::string content;
   layout::putI16(content, index.lineCount);

@@ -2,8 +2,14 @@
 // index of a text and the byte images of the three blocks, as dolv-attach
 // appends them. Everything the viewer refuses to show is refused here first,
 // with the line number, so an attached program always opens.
+//
+// dolv-attach writes the second form of the document block (LineEnds and
+// encodeRecordHeader); the first form's writer (LineIndexer and
+// encodeDocumentBlock) makes the first version's programs for the tests that
+// check they are still read as before.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +17,7 @@
 
 #include "document/glyph_block.h"
 #include "platform/result.h"
+#include "text/charset.h"
 
 namespace dolv {
 
@@ -54,6 +61,76 @@ class LineIndexer {
 
 // The index of a whole text: CR LF when the first LF follows a CR, else LF.
 Result<TextIndex> indexText(std::string_view text);
+
+// The second form's record of a text (see block_layout.h).
+struct DocumentRecord {
+  std::int32_t lineCount = 0;
+  std::int32_t longestLine = 0;  // display columns
+  std::uint32_t textBytes = 0;
+  Charset charset = Charset::Utf8;
+  int tabWidth = 8;
+  bool hasHash = false;
+  std::array<std::uint8_t, 32> hash{};
+};
+
+// The line ends of a text that arrives in pieces, each as it is: LF, CR LF,
+// or CR alone (a CR that the next byte, maybe of the next piece, does not
+// follow with LF). `end` is called with each index entry E[k], k >= 1, in
+// order (see block_layout.h); finish() ends a last line without a line end.
+// The count is not limited here: the caller stops where it likes.
+class LineEnds {
+ public:
+  template <typename End>
+  void add(std::string_view piece, End&& end) {
+    const char* const data = piece.data();
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const char c = data[i];
+      if (c != '\n' && c != '\r' && !pendingCr_) continue;
+      if (pendingCr_) {
+        pendingCr_ = false;
+        if (c == '\n') {
+          end(entry(position_ + i + 1, true));
+          continue;
+        }
+        end(entry(position_ + i, false));  // the CR alone, just before this byte
+      }
+      if (c == '\n') {
+        end(entry(position_ + i + 1, false));
+      } else if (c == '\r') {
+        pendingCr_ = true;
+      }
+    }
+    position_ += piece.size();
+  }
+  template <typename End>
+  void finish(End&& end) {
+    if (pendingCr_) {
+      pendingCr_ = false;
+      end(entry(position_, false));
+    }
+    if (lineFrom_ < position_) end(entry(position_ + 1, false));
+  }
+  std::int64_t lines() const { return lines_; }
+  std::uint64_t bytes() const { return position_; }
+
+ private:
+  std::uint32_t entry(std::uint64_t past, bool twoBytes) {
+    ++lines_;
+    lineFrom_ = past;
+    return static_cast<std::uint32_t>(past) | (twoBytes ? 0x8000'0000u : 0);
+  }
+  std::uint64_t position_ = 0;  // text bytes added
+  std::uint64_t lineFrom_ = 0;  // where the open line starts
+  std::int64_t lines_ = 0;
+  bool pendingCr_ = false;
+};
+
+// The 56 bytes of the second form's block before its index; the block's
+// length field counts the index of record.lineCount + 1 entries behind them.
+std::string encodeRecordHeader(const DocumentRecord& record);
+// A whole second-form document block for a text held in memory (its index
+// made by LineEnds), as dolv-attach writes it for a text streamed.
+std::string encodeRecordBlock(std::string_view text, DocumentRecord record);
 
 // Blocks 1 to 3, each with its length field. An empty GlyphBlock and an empty
 // logo give empty blocks of length 4.

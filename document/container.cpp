@@ -1,6 +1,7 @@
 #include "document/container.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -46,6 +47,12 @@ struct DocumentHeader {
   std::int32_t longestLine = 0;
   std::string terminator;
   std::int32_t textStart = 0;
+  // The second form's record; a first-form block is code page 437 to the end of the file.
+  Charset charset = Charset::Cp437;
+  std::int32_t tabWidth = 0;
+  std::int64_t textBytes = -1;
+  bool hasHash = false;
+  std::array<std::uint8_t, layout::kHashBytes> hash{};
 };
 
 // The first fault of the index E[0..n], entry by entry; nothing when there
@@ -227,6 +234,100 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   return h;
 }
 
+// The line end that every line of a second-form index has (`sameLength`: all
+// of one length), or empty.
+std::string commonLineEnd(const LineIndex& index, std::int32_t n, bool sameLength, RandomAccessFile& file,
+                          std::uint64_t textStart) {
+  if (n == 0) return "\n";
+  if (!sameLength) return {};
+  if (index[1] & kTwoByteEnd) return "\r\n";
+  // One byte: LF or CR alone, told by the first line's.
+  char end = '\n';
+  const std::uint64_t at = textStart + (index[1] & kOffsetBits) - 1;
+  if (auto got = file.readAt(at, &end, 1); !got.ok() || *got != 1) return "\n";
+  return end == '\r' ? "\r" : "\n";
+}
+
+// The line in which the file ends, for a second-form text of `textBytes`
+// bytes that the file holds only `held` of: the first line whose bytes or
+// line end it lacks.
+std::int32_t cutLineOf(const LineIndex& index, std::int32_t n, std::int64_t textBytes, std::int64_t held) {
+  std::int32_t first = 1, last = n;
+  while (first < last) {
+    const std::int32_t mid = first + (last - first) / 2;
+    if (std::min<std::int64_t>(index[mid] & kOffsetBits, textBytes) <= held) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return first;
+}
+
+// The second form of the document block (see block_layout.h): its record and
+// its index E[0..n], read in one piece into `index`, checked in one pass.
+Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
+                                       LineIndex& index) {
+  const std::uint64_t size = file.size();
+  if (length < layout::kRecordHeaderBytes) return damaged("block 3 is shorter than the document header");
+  char head[layout::kRecordHeaderBytes];
+  if (auto read = readInto(file, blockOffset, head, sizeof head); !read.ok()) return fail(read.error());
+  DocumentHeader h;
+  const int form = layout::getU16(head + layout::kRecordFormAt);
+  if (form != layout::kSecondForm) return damaged("block 3 is of an unknown form, " + std::to_string(form));
+  const std::int32_t n = layout::getI32(head + layout::kRecordLinesAt);
+  h.longestLine = layout::getI32(head + layout::kRecordLongestAt);
+  h.textBytes = layout::getU32(head + layout::kRecordTextBytesAt);
+  const int charset = static_cast<unsigned char>(head[layout::kRecordCharsetAt]);
+  h.tabWidth = static_cast<unsigned char>(head[layout::kRecordTabWidthAt]);
+  h.hasHash = (head[layout::kRecordFlagsAt] & layout::kRecordHasHash) != 0;
+  std::memcpy(h.hash.data(), head + layout::kRecordHashAt, h.hash.size());
+  if (n < 0) return damaged("the line count is negative");
+  if (n > kMaxLines) return damaged("more than " + std::to_string(kMaxLines) + " lines");
+  if (h.longestLine < 0) return damaged("the longest-line length is negative");
+  if (h.textBytes >= kMaxTextBytes) return damaged("the text is recorded as 2 GiB or more");
+  if (charset > static_cast<int>(Charset::Latin1)) return damaged("the charset " + std::to_string(charset) + " is unknown");
+  if (h.tabWidth > layout::kMaxTabWidth)
+    return damaged("the tab width " + std::to_string(h.tabWidth) + " is above " + std::to_string(layout::kMaxTabWidth));
+  h.charset = static_cast<Charset>(charset);
+  h.lineCount = n;
+
+  const std::uint64_t indexBytes = std::uint64_t{layout::kIndexEntryBytes} * (static_cast<std::uint64_t>(n) + 1);
+  if (layout::kRecordHeaderBytes + indexBytes != static_cast<std::uint64_t>(length))
+    return damaged("the line index does not fill block 3");
+  const std::uint64_t textStart = blockOffset + static_cast<std::uint64_t>(length);
+  if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
+  h.textStart = static_cast<std::int32_t>(textStart);
+
+  index.resize(static_cast<std::size_t>(n) + 1);
+  auto read = readInto(file, blockOffset + layout::kRecordHeaderBytes, reinterpret_cast<char*>(index.data()), indexBytes);
+  if (!read.ok()) return fail(read.error());
+  if constexpr (std::endian::native != std::endian::little) {
+    for (auto& e : index) e = layout::getU32(&e);
+  }
+  bool sameLength = true;
+  if (auto fault = lineIndexFault(index.data(), n, h.textBytes, &sameLength); !fault.empty()) return damaged(fault);
+  const std::int64_t held = static_cast<std::int64_t>(size - textStart);
+  if (held < h.textBytes) {
+    return damaged("the text is cut short at line " + std::to_string(cutLineOf(index, n, h.textBytes, held)) + " of " +
+                   std::to_string(n));
+  }
+  h.terminator = commonLineEnd(index, n, sameLength, file, textStart);
+  return h;
+}
+
+// Block 3 in either form: the second when its first field after the length
+// holds the mark a first-form line count never has.
+Result<DocumentHeader> readAnyDocumentBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
+                                            LineIndex& index) {
+  char mark[2] = {};
+  if (length >= layout::kLengthFieldBytes + 2) {
+    if (auto read = readInto(file, blockOffset + layout::kLengthFieldBytes, mark, 2); !read.ok()) return fail(read.error());
+  }
+  if (layout::getU16(mark) == layout::kSecondFormMark) return readRecordBlock(file, blockOffset, length, index);
+  return readDocumentBlock(file, blockOffset, length, index);
+}
+
 }  // namespace
 
 Result<std::int32_t> blockLength(RandomAccessFile& file, std::uint64_t offset, int k) {
@@ -279,15 +380,18 @@ Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Documen
   if (!documentLength.ok()) return fail(documentLength.error());
   // The index is read into the line index itself and turned into entries
   // there: no second copy to allocate and fill at every start.
-  auto header = readDocumentBlock(*file, offset, *documentLength, doc.lineIndex);
+  auto header = readAnyDocumentBlock(*file, offset, *documentLength, doc.lineIndex);
   if (!header.ok()) return fail(header.error());
 
   doc.lineCount = header->lineCount;
   doc.longestLine = header->longestLine;
-  doc.charset = Charset::Cp437;
-  doc.tabWidth = 0;
+  doc.charset = header->charset;
+  doc.tabWidth = header->tabWidth;
   doc.terminator = header->terminator;
   doc.textStart = header->textStart;
+  doc.textBytes = header->textBytes;
+  doc.hasTextHash = header->hasHash;
+  doc.textHash = header->hash;
   doc.textWindow.clear();
   doc.windowStart = 0;
   doc.programFile = std::move(file);
@@ -315,13 +419,17 @@ Result<void> writeDocumentText(const Document& doc, const std::function<bool(std
   if (!doc.programFile) return fail("the program file is not open");
   std::string piece(kTextPieceBytes, '\0');
   std::uint64_t offset = static_cast<std::uint64_t>(std::max<std::int32_t>(doc.textStart, 0));
-  for (;;) {
-    auto got = doc.programFile->readAt(offset, piece.data(), piece.size());
+  // A second-form text ends where its record says; a first-form one with the file.
+  std::uint64_t left = doc.textBytes >= 0 ? static_cast<std::uint64_t>(doc.textBytes) : UINT64_MAX;
+  while (left > 0) {
+    auto got = doc.programFile->readAt(offset, piece.data(), std::min<std::uint64_t>(piece.size(), left));
     if (!got.ok()) return fail(got.error());
     if (*got == 0) return {};
     if (!sink(std::string_view(piece.data(), *got))) return {};
     offset += *got;
+    left -= *got;
   }
+  return {};
 }
 
 }  // namespace dolv

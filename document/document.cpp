@@ -48,13 +48,12 @@ std::int64_t nextLineStart(const Document& doc, std::int32_t line) {
 std::int32_t lineAtPosition(const Document& doc, std::int64_t position) {
   const std::int32_t count = std::min<std::int64_t>(doc.lineCount, std::int64_t(doc.lineIndex.size()) - 1);
   if (count < 1) return 1;
-  // Line k's line end starts at the offset entry k gives less its length.
+  // Entry k gives where line k's bytes and line end end.
   const std::int64_t target = position - 1 - doc.textStart;
   std::int32_t low = 1, high = count;
   while (low < high) {
     const std::int32_t k = low + (high - low) / 2;
-    const std::uint32_t end = doc.lineIndex[k];
-    if (offsetOf(end) - endBytesOf(end) < target) {
+    if (offsetOf(doc.lineIndex[k]) <= target) {
       low = k + 1;
     } else {
       high = k;
@@ -90,7 +89,36 @@ std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* int
 std::int64_t documentLength(const Document& doc) {
   if (!doc.programFile) return 0;
   std::int64_t size = static_cast<std::int64_t>(doc.programFile->size());
-  return std::max<std::int64_t>(size - doc.textStart, 0);
+  const std::int64_t held = std::max<std::int64_t>(size - doc.textStart, 0);
+  return doc.textBytes >= 0 ? std::min(held, doc.textBytes) : held;
+}
+
+std::string lineIndexFault(const std::uint32_t* entries, std::int32_t n, std::int64_t textBytes,
+                           bool* sameEndLength) {
+  // Each line holds at least its line end: E[k] & mask >= (E[k-1] & mask) + 1
+  // or + 2, in 32 bits without overflow (offsets are below 2^31). The loop
+  // keeps no branch, so the compiler takes it several entries at a time.
+  std::uint32_t bad = 0, any = 0, all = kTwoByteEnd;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::uint32_t e = entries[k];
+    bad |= static_cast<std::uint32_t>((e & kOffsetBits) < (entries[k - 1] & kOffsetBits) + 1 + (e >> 31));
+    any |= e;
+    all &= e;
+  }
+  if (sameEndLength) *sameEndLength = (any & kTwoByteEnd) == (all & kTwoByteEnd);
+  if (bad) {
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const std::uint32_t e = entries[k];
+      if ((e & kOffsetBits) < (entries[k - 1] & kOffsetBits) + 1 + (e >> 31))
+        return "the line offsets do not increase at line " + std::to_string(k);
+    }
+  }
+  if (entries[0] != 0) return "line 1 does not start at the first text byte";
+  // The last line ends with the text, or one byte past it when it has no line end.
+  const std::int64_t end = entries[n] & kOffsetBits;
+  if (n == 0 ? textBytes != 0 : !(end == textBytes || (end == textBytes + 1 && !(entries[n] & kTwoByteEnd))))
+    return "the line index does not end where the text does";
+  return {};
 }
 
 }  // namespace dolv

@@ -10,6 +10,7 @@
 // only through lineStart and lineLength; the index's own form is theirs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -67,6 +68,9 @@ struct Document {
   std::int32_t tabWidth = 0;         // tab stops every tabWidth columns; 0: a tab shows as its glyph
   std::string terminator;            // the line end of every line ("\r\n", "\n", "\r"); empty when they differ
   std::int32_t textStart = 0;        // offset of the first text byte
+  std::int64_t textBytes = -1;       // the text's recorded length; -1 (a first-version block): to the end of the file
+  bool hasTextHash = false;          // textHash holds the SHA-256 that dolv-attach recorded
+  std::array<std::uint8_t, 32> textHash{};
   LineIndex lineIndex;               // entries 0 to lineCount (empty when the document was refused)
 
   std::vector<std::uint8_t> textWindow;  // up to 6000 bytes of the program file
@@ -81,8 +85,7 @@ std::int32_t lineLength(const Document& doc, std::int32_t line);
 // File position of the first byte after line i's line end: where line i + 1
 // starts (for the last line, just past the end of the text it describes).
 std::int64_t nextLineStart(const Document& doc, std::int32_t line);
-// The line that holds file position p: the first line k whose line end
-// starts at p or later (its last byte, or its line end, is at or after p),
+// The line that holds file position p among its bytes or its line end,
 // clamped to 1 to lineCount; 1 for an empty document.
 std::int32_t lineAtPosition(const Document& doc, std::int64_t position);
 
@@ -98,7 +101,15 @@ std::string_view windowBytes(const Document& doc, std::int64_t position, std::in
 // first, the rest keeps what it held. Returns the number of bytes read.
 std::size_t readIntoBuffer(const Document& doc, std::int64_t position, char* into, std::size_t count);
 
-// Bytes of document text: the file size minus textStart.
+// Bytes of document text: the file size minus textStart, at most the
+// recorded length.
 std::int64_t documentLength(const Document& doc);
+
+// The first fault of a second-form index E[0..n] (see block_layout.h) of a
+// text of `textBytes` bytes, in words for a message; empty when it is sound.
+// One pass over the entries, at a few instructions each, which also tells
+// whether every line end has the same length (`sameEndLength`).
+std::string lineIndexFault(const std::uint32_t* entries, std::int32_t n, std::int64_t textBytes,
+                           bool* sameEndLength = nullptr);
 
 }  // namespace dolv

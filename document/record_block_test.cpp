@@ -1,0 +1,180 @@
+// The second form of the document block: the text as written, its line ends
+// kept per line, its charset, tab width and hash recorded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/block_layout.h"
+#include "document/block_writer.h"
+#include "document/container.h"
+#include "document/document_testing.h"
+#include "document/image_testing.h"
+#include "platform/fake_file_system.h"
+
+namespace dolv {
+namespace {
+
+const char kPath[] = "/exe";
+
+std::string program(std::string_view text, const DocumentRecord& record = {}) {
+  return testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + encodeRecordBlock(text, record) +
+         std::string(text);
+}
+
+// Where block 3 starts in a program made by program().
+constexpr std::size_t kBlock3 = 600 + 4 + 4;
+
+struct Opened {
+  FakeFileSystem fs;
+  Document doc;
+  Result<AttachedBlocks> result = fail("not run");
+};
+
+std::unique_ptr<Opened> open(const std::string& bytes) {
+  auto o = std::make_unique<Opened>();
+  o->fs.addFile(kPath, bytes);
+  auto file = o->fs.openRead(kPath);
+  o->result = readAttached(std::move(*file), o->doc);
+  return o;
+}
+
+std::vector<std::string> linesOf(const Document& doc) {
+  std::vector<std::string> lines;
+  for (std::int32_t i = 1; i <= doc.lineCount; ++i) lines.push_back(readStretch(doc, lineStart(doc, i), lineLength(doc, i)));
+  return lines;
+}
+
+TEST(RecordBlock, EveryLineKeepsItsOwnLineEnd) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::string terminator;  // the one all lines share, or empty
+  } cases[] = {
+      {"empty", "", {}, "\n"},
+      {"LF", "one\ntwo\n", {"one", "two"}, "\n"},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, "\r\n"},
+      {"CR alone", "one\rtwo\r", {"one", "two"}, "\r"},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}, ""},
+      {"no last line end", "x\ny", {"x", "y"}, "\n"},
+      {"empty lines", "\n\r\n\r\r\n", {"", "", "", ""}, ""},
+      {"CR LF split by nothing but a CR before it", "\r\r\n", {"", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = open(program(c.text));
+    ASSERT_TRUE(o->result.ok()) << o->result.error();
+    EXPECT_EQ(linesOf(o->doc), c.lines);
+    EXPECT_EQ(o->doc.terminator, c.terminator);
+    EXPECT_EQ(documentLength(o->doc), static_cast<std::int64_t>(c.text.size()));
+    // The bytes of lines a to b with their line ends are the text's.
+    if (!c.lines.empty()) {
+      const std::int64_t from = lineStart(o->doc, 1);
+      EXPECT_EQ(readStretch(o->doc, from, nextLineStart(o->doc, o->doc.lineCount) - from), c.text);
+    }
+  }
+}
+
+TEST(RecordBlock, RecordsCharsetTabsAndHash) {
+  DocumentRecord r;
+  r.charset = Charset::Cp1252;
+  r.tabWidth = 4;
+  r.longestLine = 123;
+  r.hasHash = true;
+  r.hash[0] = 0xAB, r.hash[31] = 0xCD;
+  auto o = open(program("caf\xE9\n", r) + "trailing bytes are not text");
+  ASSERT_TRUE(o->result.ok()) << o->result.error();
+  EXPECT_EQ(o->doc.charset, Charset::Cp1252);
+  EXPECT_EQ(o->doc.tabWidth, 4);
+  EXPECT_EQ(o->doc.longestLine, 123);
+  EXPECT_TRUE(o->doc.hasTextHash);
+  EXPECT_EQ(o->doc.textHash, r.hash);
+  EXPECT_EQ(documentLength(o->doc), 5);
+  std::string out;
+  ASSERT_TRUE(writeDocumentText(o->doc, [&](std::string_view piece) {
+                out.append(piece);
+                return true;
+              }).ok());
+  EXPECT_EQ(out, "caf\xE9\n");
+}
+
+TEST(RecordBlock, LineAtPositionFindsTheLineOfEveryByte) {
+  const std::string text = "ab\r\n\ncd\ref";
+  auto o = open(program(text));
+  ASSERT_TRUE(o->result.ok());
+  const std::int64_t first = lineStart(o->doc, 1);
+  const std::int32_t expected[] = {1, 1, 1, 1, 2, 3, 3, 3, 4, 4};
+  for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(lineAtPosition(o->doc, first + i), expected[i]) << i;
+}
+
+void putAt(std::string& s, std::size_t at, std::uint32_t v) {
+  std::string field;
+  layout::putU32(field, v);
+  s.replace(at, 4, field);
+}
+
+TEST(RecordBlock, RefusesWhatItCannotHold) {
+  const std::string text = "one\ntwo\r\nthree\n";  // E = 0, 4, 9 | CR LF, 15
+  const std::size_t e = kBlock3 + layout::kRecordHeaderBytes;
+  const struct {
+    const char* name;
+    void (*damage)(std::string&);
+    const char* reason;
+  } cases[] = {
+      {"unknown form", [](std::string& s) { s[kBlock3 + 6] = 3; }, "block 3 is of an unknown form, 3"},
+      {"negative count", [](std::string& s) { putAt(s, kBlock3 + 8, 0xFFFFFFFF); }, "the line count is negative"},
+      {"more than 16,000,000 lines", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'001); },
+       "more than 16000000 lines"},
+      {"16,000,000 lines but no index for them", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'000); },
+       "the line index does not fill block 3"},
+      {"text of 2 GiB", [](std::string& s) { putAt(s, kBlock3 + 16, 0x80000000u); },
+       "the text is recorded as 2 GiB or more"},
+      {"unknown charset", [](std::string& s) { s[kBlock3 + 20] = 9; }, "the charset 9 is unknown"},
+      {"tab width 101", [](std::string& s) { s[kBlock3 + 21] = 101; }, "the tab width 101 is above 100"},
+      {"block shorter than its header", [](std::string& s) { putAt(s, kBlock3, 40); },
+       "block 3 is shorter than the document header"},
+      {"line 1 not at the text", [](std::string& s) { putAt(s, kBlock3 + 56, 1); },
+       "line 1 does not start at the first text byte"},
+      {"offsets going back", [](std::string& s) { putAt(s, kBlock3 + 56 + 8, 3); },
+       "the line offsets do not increase at line 2"},
+      {"a CR LF line end longer than its line", [](std::string& s) { putAt(s, kBlock3 + 56 + 8, 5 | 0x80000000u); },
+       "the line offsets do not increase at line 2"},
+      {"index ending before the text", [](std::string& s) { putAt(s, kBlock3 + 56 + 12, 14); },
+       "the line index does not end where the text does"},
+      {"a missing last line end of two bytes", [](std::string& s) { putAt(s, kBlock3 + 56 + 12, 16 | 0x80000000u); },
+       "the line index does not end where the text does"},
+      {"cut inside line 3", [](std::string& s) { s.resize(s.size() - 3); }, "the text is cut short at line 3 of 3"},
+      {"cut in line 3's line end", [](std::string& s) { s.resize(s.size() - 1); },
+       "the text is cut short at line 3 of 3"},
+      {"cut in line 2's line end", [](std::string& s) { s.resize(s.size() - 7); },
+       "the text is cut short at line 2 of 3"},
+  };
+  (void)e;
+  ASSERT_TRUE(open(program(text))->result.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = program(text);
+    c.damage(bytes);
+    auto o = open(bytes);
+    EXPECT_EQ(o->result.error(), std::string("the attached document is damaged (") + c.reason + ")");
+    EXPECT_TRUE(o->doc.lineIndex.empty());
+  }
+}
+
+// The largest document the index holds: 16,000,000 lines, each one byte and
+// its LF, read and checked whole.
+TEST(RecordBlock, SixteenMillionLines) {
+  std::string text;
+  text.reserve(32'000'000);
+  for (int i = 0; i < kMaxLines; ++i) text += "x\n";
+  auto o = open(program(text));
+  ASSERT_TRUE(o->result.ok()) << o->result.error();
+  EXPECT_EQ(o->doc.lineCount, kMaxLines);
+  EXPECT_EQ(lineStart(o->doc, kMaxLines), o->doc.textStart + 1 + 2 * std::int64_t{kMaxLines - 1});
+  EXPECT_EQ(lineLength(o->doc, kMaxLines), 1);
+  EXPECT_EQ(lineAtPosition(o->doc, lineStart(o->doc, 12'345'678)), 12'345'678);
+}
+
+}  // namespace
+}  // namespace dolv
