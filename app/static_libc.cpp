@@ -16,9 +16,9 @@ void say(const char* text) { (void)!::write(2, text, std::strlen(text)); }
 }  // namespace
 
 // A failed assertion, in the C library's words. Its own formats them with
-// the wide-character printf, about 30 KB of the static viewer, for the
-// start-up code's checks alone; and translates them, which never applies
-// here: the viewer sets no locale.
+// the wide-character printf, a sizeable part of the static viewer
+// (bench/README.md has the figure), for the start-up code's checks alone;
+// and translates them, which never applies here: the viewer sets no locale.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void __assert_fail(const char* assertion, const char* file, unsigned int line,
                               const char* function) noexcept {

@@ -80,9 +80,9 @@ class DescriptorOutput : public OutputFile {
   // their place within a page. Where they do not (a document starts
   // anywhere in its program file), the kernel builds each page of the
   // target from two pieces and writing the pages to the disk slows down
-  // too: a 96 MB copy took 70 ms and its fsync 185 ms, against 38 and
-  // 130 ms through a buffer. Where neither can go on, the rest passes
-  // through a buffer, which names a failing read's or write's cause.
+  // too, both slower than through a buffer (bench/README.md has the
+  // figures). Where neither can go on, the rest passes through a buffer,
+  // which names a failing read's or write's cause.
   // A failed copy fails a later commit too.
   Result<void> copyFrom(RandomAccessFile& source, std::uint64_t offset, std::uint64_t count) override {
     if (!failure_.empty()) return fail(failure_);
