@@ -18,7 +18,9 @@ Result<void> openDocument(Viewer& v, AttachedContent& content) {
 
 int writeDocumentText(Viewer& v, bool visible) {
   std::optional<VisibleText> shown;
-  if (visible) shown.emplace(v.terminal.unicodeGlyphs(), v.document.terminator == "\r");
+  // Where line ends differ, a CR alone is one of them.
+  const bool crLineEnd = v.document.terminator == "\r" || v.document.terminator.empty();
+  if (visible) shown.emplace(v.terminal.unicodeGlyphs(), crLineEnd, v.document.charset);
   Result<void> output;  // the first failed write ends the output
   std::string converted;
   Result<void> read = writeDocumentText(v.document, [&](std::string_view piece) {

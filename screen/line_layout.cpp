@@ -29,12 +29,16 @@ class Scanner {
   Scanner(const LineFormat& format, LineBytes& line, std::int64_t length, LinePlace start)
       : format_(format), line_(line), length_(length), offset_(start.offset), column_(start.column) {}
 
-  bool atEnd() const { return offset_ >= length_; }
+  // Whether the line has another character; a line whose bytes cannot be
+  // read ends where they stop.
+  bool atEnd() {
+    if (pieceEnd_ - offset_ < 4 && pieceEnd_ < length_) refill();
+    return offset_ >= length_;
+  }
   LinePlace place() const { return {offset_, column_}; }
 
-  // The next character; only when !atEnd().
+  // The next character; only after atEnd() said there is one.
   Unit next() {
-    if (pieceEnd_ - offset_ < 4 && pieceEnd_ < length_) refill();
     const std::string_view bytes = piece_.substr(static_cast<std::size_t>(offset_ - pieceStart_));
     Unit u;
     u.offset = offset_;
@@ -80,6 +84,7 @@ class Scanner {
       piece_ = piece_.substr(0, static_cast<std::size_t>(length_ - offset_));
       pieceEnd_ = length_;
     }
+    if (piece_.empty()) length_ = offset_;
   }
 
   const LineFormat& format_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/mouse.h"
+#include "screen/text_row.h"
 
 namespace dolv {
 
@@ -34,75 +35,37 @@ void buildRuler(ViewState& view) {
 
 namespace {
 
-// What one text row shows: the line's bytes from the left column on, at most
-// a screen row of them.
-struct RowSlice {
-  std::int64_t from = 0;   // file position of the first byte shown
-  std::int64_t count = 0;  // bytes shown; 0 when the line ends left of the view
-};
-
-// The text rows `first` to `last` - 1 (0 is screen row 2). The first window
-// is read as for any redraw (one read, which holds the whole screen when its
-// lines are short), unless `reuseWindow` and the window already holds all
-// the rows; a row that needs bytes past it reads the window anew from its
-// first shown byte, for as many of the following rows as 6000 bytes reach,
-// so with long lines every row shows its line and no read is larger than
-// the window.
+// The text rows `first` to `last` - 1 (0 is screen row 2), each its line's
+// cells from the left column on, as wide as the screen. The first window is
+// read as for any redraw (one read, which holds the whole screen when its
+// lines are short), unless `reuseWindow`; a row whose bytes the window does
+// not hold reads the window anew from that row's place, and the rows after
+// it are served by that read, so with long lines every row shows its line.
 void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool reuseWindow) {
   const ViewState& view = in.view;
   Document& doc = in.document;
   const ColourTable& colours = in.colours;
   const std::int32_t top = view.topLine;
   const std::int32_t bottom = std::min<std::int32_t>(top + view.pageLines + 2, doc.lineCount);
-  const std::int64_t left = std::max<std::int64_t>(view.leftColumn, 1);
+  const std::int64_t left = std::max<std::int64_t>(view.leftColumn, 1) - 1;
 
-  std::array<RowSlice, kMaxScreenRows> slices;
   const int rows = std::min<int>({bottom - top + 1, kMaxScreenRows, last});
   if (first >= rows) return;
-  bool held = reuseWindow;
-  for (int i = first; i < rows; ++i) {
-    const std::int32_t t = top + i;
-    const std::int64_t length = lineLength(doc, t);
-    slices[i].from = lineStart(doc, t) + left - 1;
-    slices[i].count = std::clamp<std::int64_t>(length - (left - 1), 0, kScreenColumns);
-    held =
-        held && static_cast<std::int64_t>(windowBytes(doc, slices[i].from, slices[i].count).size()) == slices[i].count;
-  }
-
-  // A window shorter than asked for ends at the end of the file: nothing past it can be read.
-  bool windowAtEnd = true;
-  if (!held) {
+  std::int64_t fileEnd = INT64_MAX;
+  if (!reuseWindow) {
     fetchTextWindow(doc, lineStart(doc, top + first));
-    windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes);
+    if (doc.textWindow.size() < static_cast<std::size_t>(kWindowBytes))
+      fileEnd = doc.windowStart + static_cast<std::int64_t>(doc.textWindow.size());
   }
-  const auto foundLength = static_cast<std::size_t>(std::max(in.search.foundLength, 0));
+  const std::uint8_t found = colours.found().attribute;
   for (int i = first; i < rows; ++i) {
-    const RowSlice& slice = slices[i];
-    if (slice.count == 0) continue;
-    if (windowBytes(doc, slice.from, slice.count).size() < static_cast<std::size_t>(slice.count) && !windowAtEnd) {
-      std::int64_t end = slice.from + slice.count;
-      for (int j = i + 1; j < rows && slices[j].from + slices[j].count - slice.from <= kWindowBytes; ++j) {
-        if (slices[j].count > 0) end = slices[j].from + slices[j].count;
-      }
-      fetchTextWindowAt(doc, slice.from, end - slice.from);
-      windowAtEnd = doc.textWindow.size() < static_cast<std::size_t>(end - slice.from);
-    }
-    const std::string_view shown = windowBytes(doc, slice.from, slice.count);
-    if (shown.empty()) continue;
     const std::int32_t t = top + i;
-    const int row = i + 2;
     const bool marked = in.marks.markTop <= t && t <= in.marks.markBottom;
-    console.writeCells(shown, row, 1, marked ? colours.marked().attribute : colours.regular().attribute, false);
-    // The found text shows only from its first byte on: an overlay that would
-    // start left of the view is left out, one that runs past column 80 is cut.
-    if (t == in.search.foundLine && in.search.foundColumn >= left && foundLength > 0) {
-      const std::size_t offset = static_cast<std::size_t>(in.search.foundColumn - left);
-      if (offset < shown.size()) {
-        const int column = static_cast<int>(offset) + 1;
-        std::string_view found = shown.substr(offset, std::min<std::size_t>(foundLength, kScreenColumns - column + 1));
-        console.writeCells(found, row, column, colours.found().attribute, false);
-      }
-    }
+    const std::uint8_t text = marked ? colours.marked().attribute : colours.regular().attribute;
+    FoundSpan hit;
+    if (t == in.search.foundLine && in.search.foundLength > 0) hit = {in.search.foundColumn - 1, in.search.foundLength};
+    drawTextRow(console, i + 2, doc, t, left, console.columns(), {text, found, otherFoundAttribute(text, found)}, hit,
+                &in.search.findOccurrences, fileEnd);
   }
 }
 

@@ -32,22 +32,35 @@ char32_t controlGlyph(char32_t control);
 }  // namespace text
 
 // The document's bytes, piece by piece. Line ends stay line ends: LF, CR
-// followed by LF, and in a document whose line end is CR alone, that CR
-// (written as LF, so lines do not overwrite each other).
+// followed by LF, and where a CR alone ends a line (`crLineEnd`: a document
+// whose lines end so, or whose line ends differ), that CR, written as LF so
+// lines do not overwrite each other; any other CR is "^M". A code page 437
+// document's bytes of 128 and above are its glyphs in UTF-8 (`utf8`, the
+// locale is UTF-8) or "M-" forms; another charset's text is decoded and
+// written as its characters, with every byte the charset does not define,
+// every C1 control and every character that must not reach the terminal raw
+// in its visible form ("<E9>", "<U+0085>"), as on the screen; outside a
+// UTF-8 locale each character beyond ASCII is its "<U+00E9>" form.
 class VisibleText {
  public:
-  VisibleText(bool utf8, bool crLineEnd) : utf8_(utf8), crLineEnd_(crLineEnd) {}
+  VisibleText(bool utf8, bool crLineEnd, Charset charset = Charset::Cp437)
+      : utf8_(utf8), crLineEnd_(crLineEnd), charset_(charset) {}
 
   // Appends the visible form of `piece` to `out`. A CR at the end of a piece
-  // waits for the first byte of the next one.
+  // waits for the first byte of the next one, as does a character that the
+  // piece cuts.
   void append(std::string_view piece, std::string& out);
-  // Appends what is still waiting (a CR at the very end).
+  // Appends what is still waiting (a CR or a cut character at the very end).
   void finish(std::string& out);
 
  private:
+  void appendCharacters(std::string_view bytes, std::string& out);
+
   bool utf8_;
   bool crLineEnd_;
+  Charset charset_;
   bool pendingCr_ = false;
+  std::string held_;  // the start of a character that the last piece cut
 };
 
 // A name from outside in a message: controls as for the document; where the

@@ -5,8 +5,8 @@
 namespace dolv {
 namespace {
 
-std::string visible(std::string_view text, bool utf8, bool crLineEnd = false) {
-  VisibleText v(utf8, crLineEnd);
+std::string visible(std::string_view text, bool utf8, bool crLineEnd = false, Charset charset = Charset::Cp437) {
+  VisibleText v(utf8, crLineEnd, charset);
   std::string out;
   v.append(text, out);
   v.finish(out);
@@ -44,6 +44,46 @@ TEST(VisibleText, NoDocumentByteActsOnTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(visible(c.in, c.utf8), c.out);
+  }
+}
+
+TEST(VisibleText, DecodedTextKeepsItsCharactersAndShowsTheRest) {
+  const struct {
+    const char* name;
+    Charset charset;
+    std::string in;
+    bool utf8;
+    std::string out;
+  } cases[] = {
+      {"UTF-8 letters", Charset::Utf8, "Krak\xc3\xb3w \xce\xb1\xce\xb8 \xe6\x97\xa5", true,
+       "Krak\xc3\xb3w \xce\xb1\xce\xb8 \xe6\x97\xa5"},
+      {"combining accent stays", Charset::Utf8, "e\xcc\x81", true, "e\xcc\x81"},
+      {"stray Latin-1 byte", Charset::Utf8, "Fran\xe7ois", true, "Fran<E7>ois"},
+      {"C1 CSI in UTF-8", Charset::Utf8, "a\xc2\x9b" "2J", true, "a<U+009B>2J"},
+      {"right-to-left override", Charset::Utf8, "\xe2\x80\xae" "abc", true, "<U+202E>abc"},
+      {"controls in caret form", Charset::Utf8, "\x1b[2J\t\x7f", true, "^[[2J^I^?"},
+      {"outside a UTF-8 locale", Charset::Utf8, "Krak\xc3\xb3w", false, "Krak<U+00F3>w"},
+      {"Latin-1 letter and C1 control", Charset::Latin1, "\xe7\x9b", true, "\xc3\xa7<U+009B>"},
+      {"Windows-1252 quotes and an undefined byte", Charset::Cp1252, "\x93q\x94\x81", true,
+       "\xe2\x80\x9cq\xe2\x80\x9d<81>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visible(c.in, c.utf8, true, c.charset), c.out);
+  }
+}
+
+TEST(VisibleText, ACharacterCutByThePiecesIsWrittenWhole) {
+  const std::string text = "a\xe6\x97\xa5\r\n\xf0\x9f\x98\x80\xe6\x97";
+  const std::string whole = visible(text, true, true, Charset::Utf8);
+  EXPECT_EQ(whole, "a\xe6\x97\xa5\r\n\xf0\x9f\x98\x80<E6><97>");
+  for (std::size_t size = 1; size <= 4; ++size) {
+    SCOPED_TRACE(size);
+    VisibleText v(true, true, Charset::Utf8);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += size) v.append(std::string_view(text).substr(i, size), out);
+    v.finish(out);
+    EXPECT_EQ(out, whole);
   }
 }
 

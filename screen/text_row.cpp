@@ -1,0 +1,112 @@
+#include "screen/text_row.h"
+
+#include <algorithm>
+
+namespace dolv {
+namespace {
+
+// A piece of a long line read while scanning it for a display column.
+constexpr std::int64_t kScanPiece = 64 * 1024;
+// The least a piece may hold (LineBytes's contract).
+constexpr std::int64_t kLeastPiece = 64;
+// Bytes on each side of the row's own that the other occurrences are looked
+// for in, so that one the edge cuts is still found.
+constexpr std::int64_t kOccurrenceMargin = 256;
+
+}  // namespace
+
+DocumentLine::DocumentLine(Document& doc, std::int32_t line, std::int64_t& fileEnd)
+    : doc_(doc), fileEnd_(fileEnd), start_(lineStart(doc, line)), length_(std::max(lineLength(doc, line), 0)) {}
+
+std::string_view DocumentLine::bytesAt(std::int64_t offset) {
+  const std::int64_t position = start_ + offset;
+  const std::int64_t rest = length_ - offset;
+  const std::int64_t least = std::min(rest, kLeastPiece);
+  std::string_view held = windowBytes(doc_, position, rest);
+  if (static_cast<std::int64_t>(held.size()) >= least || position + static_cast<std::int64_t>(held.size()) >= fileEnd_)
+    return held;
+  if (scanning_ && rest > kWindowBytes) {
+    piece_.resize(static_cast<std::size_t>(std::min(rest, kScanPiece)));
+    const std::size_t got = readIntoBuffer(doc_, position, piece_.data(), piece_.size());
+    if (got < piece_.size()) fileEnd_ = position + static_cast<std::int64_t>(got);
+    return std::string_view(piece_).substr(0, got);
+  }
+  fetchTextWindowAt(doc_, position, kWindowBytes);
+  if (doc_.textWindow.size() < static_cast<std::size_t>(kWindowBytes))
+    fileEnd_ = doc_.windowStart + static_cast<std::int64_t>(doc_.textWindow.size());
+  return windowBytes(doc_, position, rest);
+}
+
+std::uint8_t reversedAttribute(std::uint8_t attribute) {
+  const int foreground = attribute & 0x07;
+  const int background = (attribute >> 4) & 0x07;
+  return static_cast<std::uint8_t>((attribute & 0x80) | (foreground << 4) | background);
+}
+
+std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found) {
+  const auto other = static_cast<std::uint8_t>((found & 0x8F) | (text & 0x70));
+  return other == text ? found : other;
+}
+
+void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
+                 const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd) {
+  static thread_local std::vector<LaidCell> cells;
+  DocumentLine bytes(doc, line, fileEnd);
+  const std::int64_t length = bytes.length();
+  if (length == 0 || width <= 0) return;
+  const LineFormat format{doc.charset, doc.tabWidth};
+  LinePlace start;
+  if (left > 0) {
+    bytes.setScanning(true);
+    start = findColumn(format, bytes, length, left);
+    bytes.setScanning(false);
+  }
+  layoutRow(format, bytes, length, left, width, cells, start);
+  // The found text shows only from its first character on.
+  if (hit.offset < start.offset || (hit.offset == start.offset && start.column < left)) hit.length = 0;
+
+  // The other occurrences, among the bytes around the row's own.
+  std::vector<FoundSpan> found;
+  std::int64_t foundFrom = 0;
+  if (others != nullptr && *others && hit.length > 0) {
+    std::int64_t first = -1, last = -1;
+    for (const LaidCell& cell : cells) {
+      if (cell.byte < 0) continue;
+      if (first < 0) first = cell.byte;
+      last = cell.byte;
+    }
+    if (first >= 0) {
+      foundFrom = std::max<std::int64_t>(first - kOccurrenceMargin, 0);
+      const std::int64_t to = std::min<std::int64_t>(last + kOccurrenceMargin, length);
+      std::string span(static_cast<std::size_t>(to - foundFrom), '\0');
+      span.resize(readIntoBuffer(doc, lineStart(doc, line) + foundFrom, span.data(), span.size()));
+      (*others)(span, found);
+    }
+  }
+  auto inOther = [&](std::int64_t byte) {
+    for (const FoundSpan& f : found)
+      if (byte >= foundFrom + f.offset && byte < foundFrom + f.offset + f.length) return true;
+    return false;
+  };
+
+  for (int c = 0; c < width; ++c) {
+    const LaidCell& laid = cells[static_cast<std::size_t>(c)];
+    if (laid.byte < 0 || laid.width == 0) continue;
+    std::uint8_t attribute = colours.text;
+    if (hit.length > 0 && laid.byte >= hit.offset && laid.byte < std::int64_t{hit.offset} + hit.length) {
+      attribute = colours.found;
+    } else if (!found.empty() && inOther(laid.byte)) {
+      attribute = colours.other;
+    }
+    if (laid.escaped) attribute = reversedAttribute(attribute);
+    Cell cell;
+    cell.character = laid.character;
+    cell.marks[0] = laid.marks[0];
+    cell.marks[1] = laid.marks[1];
+    cell.attribute = attribute;
+    cell.width = laid.width;
+    console.writeCell(row, c + 1, cell);
+  }
+}
+
+}  // namespace dolv

@@ -1,0 +1,70 @@
+// One text row of the document screen: a document line's cells from a
+// display column on, read from the program file as the row needs, in the
+// row's colours, with the search hit and the other occurrences of the search
+// text drawn over the cells of the characters they cover, and the visible
+// forms of what the screen may not show as it is ("<E9>") in the row's
+// colours reversed, so they cannot pass for text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.h"
+#include "screen/console.h"
+#include "screen/line_layout.h"
+#include "screen/view_state.h"
+
+namespace dolv {
+
+// The bytes of a document line, read through the document's text window:
+// a row is served from the window when it holds the row's bytes, and the
+// window is read anew from the row's place when not, so the rows that follow
+// are served by the same read. Reading a long line's bytes left of the view
+// (scanning for a display column) goes in pieces larger than the window.
+// `fileEnd` is where a read found the file to end (INT64_MAX while none
+// has): no read is made from there on, so rows of a file that shrank after
+// it was opened show empty without a read each.
+class DocumentLine final : public LineBytes {
+ public:
+  DocumentLine(Document& doc, std::int32_t line, std::int64_t& fileEnd);
+  std::string_view bytesAt(std::int64_t offset) override;
+  std::int64_t length() const { return length_; }
+  // While scanning, reads that miss the window read long pieces of their own.
+  void setScanning(bool scanning) { scanning_ = scanning; }
+
+ private:
+  Document& doc_;
+  std::int64_t& fileEnd_;
+  std::int64_t start_;   // file position of the line's first byte
+  std::int64_t length_;  // bytes of the line, without its line end
+  bool scanning_ = false;
+  std::string piece_;
+};
+
+struct TextRowColours {
+  std::uint8_t text = 0x07;   // regular or marked
+  std::uint8_t found = 0x70;  // the search hit
+  std::uint8_t other = 0x07;  // other occurrences of the search text
+};
+
+// The attribute of a visible form's cell drawn in `attribute`: its colours
+// exchanged.
+std::uint8_t reversedAttribute(std::uint8_t attribute);
+
+// The colours of other occurrences of the search text: the hit's foreground
+// over the text's background, or the hit's colours when those are the
+// text's own.
+std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found);
+
+// Draws display columns [left, left + width) (from 0) of `line` on screen
+// row `row` from column 1: every cell the line covers, nothing past its end.
+// `hit` is the search hit's bytes in the line (length 0: none); `others`,
+// when it is set, finds the other occurrences among the row's bytes. The hit
+// shows only when its first character is in view, as the found text always
+// has. `fileEnd` as for DocumentLine, kept from row to row.
+void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
+                 const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd);
+
+}  // namespace dolv
