@@ -80,11 +80,50 @@ struct ElfShape {
   std::size_t headerBytes, phdrBytes, shdrBytes;
   std::size_t phoffAt, shoffAt, ehsizeAt;
   std::size_t pOffsetAt, pFileszAt;
-  std::size_t shTypeAt, shOffsetAt, shSizeAt, shInfoAt;
+  std::size_t shOffsetAt, shSizeAt, shInfoAt;
 };
 
-constexpr ElfShape kElf32{4, 52, 32, 40, 28, 32, 40, 4, 16, 4, 16, 20, 28};
-constexpr ElfShape kElf64{8, 64, 56, 64, 32, 40, 52, 8, 32, 4, 24, 32, 44};
+constexpr ElfShape kElf32{4, 52, 32, 40, 28, 32, 40, 4, 16, 16, 20, 28};
+constexpr ElfShape kElf64{8, 64, 56, 64, 32, 40, 52, 8, 32, 24, 32, 44};
+// A section's type field, at the same place in both classes.
+constexpr std::size_t kShTypeAt = 4;
+
+// One of the two header tables: `count` entries of `entrySize` bytes at
+// `offset`, each placing a stretch of the file (its offset and size fields).
+struct HeaderTable {
+  const char* name;   // in reasons: "program header" or "section header"
+  const char* entry;  // "segment" or "section"
+  std::uint64_t offset, count, entrySize;
+  std::size_t entryBytes;  // what an entry must hold at least
+  std::size_t offsetAt, sizeAt;
+  bool sections;  // NULL and NOBITS sections place no bytes
+};
+
+// The end of table `t` and of every stretch its entries place, or `end` when
+// that lies further; the table and each stretch must lie in the file.
+Result<std::uint64_t> coveredEnd(RandomAccessFile& file, std::uint64_t size, const HeaderTable& t, int word, bool big,
+                                 std::uint64_t end) {
+  if (t.count == 0) return end;
+  if (t.entrySize < t.entryBytes) return elfDamaged(std::string(t.name) + " entries are too small");
+  if (t.offset > size || t.count > (size - t.offset) / t.entrySize)
+    return elfDamaged("the " + std::string(t.name) + " table runs past the end of the file");
+  auto table = readExact(file, t.offset, t.count * t.entrySize);
+  if (!table.ok()) return fail(table.error());
+  end = std::max(end, t.offset + t.count * t.entrySize);
+  for (std::uint64_t i = 0; i < t.count; ++i) {
+    Fields e(table->data() + i * t.entrySize, big);
+    if (t.sections) {
+      // NOBITS sections hold no file bytes; their offsets may lie anywhere.
+      auto type = e.get(kShTypeAt, 4);
+      if (type == kShtNull || type == kShtNobits) continue;
+    }
+    std::uint64_t off = e.get(t.offsetAt, word), len = e.get(t.sizeAt, word);
+    if (!fits(off, len, size))
+      return elfDamaged(std::string(t.entry) + " " + std::to_string(i) + " runs past the end of the file");
+    end = std::max(end, off + len);
+  }
+  return end;
+}
 
 Result<std::uint64_t> elfImageEnd(RandomAccessFile& file, std::uint64_t size, const unsigned char* ident,
                                   std::size_t identBytes) {
@@ -122,41 +161,13 @@ Result<std::uint64_t> elfImageEnd(RandomAccessFile& file, std::uint64_t size, co
   }
   if (shoff == 0) shnum = 0;
 
-  if (phnum > 0) {
-    if (phentsize < s.phdrBytes) return elfDamaged("program header entries are too small");
-    if (phoff > size || phnum > (size - phoff) / phentsize)
-      return elfDamaged("the program header table runs past the end of the file");
-    auto table = readExact(file, phoff, phnum * phentsize);
-    if (!table.ok()) return fail(table.error());
-    end = std::max(end, phoff + phnum * phentsize);
-    for (std::uint64_t i = 0; i < phnum; ++i) {
-      Fields p(table->data() + i * phentsize, big);
-      std::uint64_t off = p.get(s.pOffsetAt, s.word), len = p.get(s.pFileszAt, s.word);
-      if (!fits(off, len, size))
-        return elfDamaged("segment " + std::to_string(i) + " runs past the end of the file");
-      end = std::max(end, off + len);
-    }
-  }
-
-  if (shnum > 0) {
-    if (shentsize < s.shdrBytes) return elfDamaged("section header entries are too small");
-    if (shoff > size || shnum > (size - shoff) / shentsize)
-      return elfDamaged("the section header table runs past the end of the file");
-    auto table = readExact(file, shoff, shnum * shentsize);
-    if (!table.ok()) return fail(table.error());
-    end = std::max(end, shoff + shnum * shentsize);
-    for (std::uint64_t i = 0; i < shnum; ++i) {
-      Fields sh(table->data() + i * shentsize, big);
-      auto type = sh.get(s.shTypeAt, 4);
-      // NOBITS sections hold no file bytes; their offsets may lie anywhere.
-      if (type == kShtNull || type == kShtNobits) continue;
-      std::uint64_t off = sh.get(s.shOffsetAt, s.word), len = sh.get(s.shSizeAt, s.word);
-      if (!fits(off, len, size))
-        return elfDamaged("section " + std::to_string(i) + " runs past the end of the file");
-      end = std::max(end, off + len);
-    }
-  }
-  return end;
+  auto segments = coveredEnd(
+      file, size, {"program header", "segment", phoff, phnum, phentsize, s.phdrBytes, s.pOffsetAt, s.pFileszAt, false},
+      s.word, big, end);
+  if (!segments.ok()) return fail(segments.error());
+  return coveredEnd(file, size,
+                    {"section header", "section", shoff, shnum, shentsize, s.shdrBytes, s.shOffsetAt, s.shSizeAt, true},
+                    s.word, big, *segments);
 }
 
 }  // namespace
