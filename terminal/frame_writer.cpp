@@ -609,6 +609,11 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       }
     } else if (cell.width != 1 || cell.character == 0) {
       out += ' ';  // a wide character without room for its right half, or a half alone
+    } else if (c == columns_ - 1 && s_.autoMargins && !s_.eatNewline) {
+      // The cursor leaves the last column with the character: marks sent
+      // after it would go to the next row.
+      appendGlyph(Cell{cell.character, cell.attribute}, out);
+      unsure = unsure || unicodeGlyphs_;
     } else {
       appendGlyph(cell, out);
       unsure = unsure || unicodeGlyphs_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/cp437.h"
+#include "text/unicode.h"
 #include "terminal/vt_emulator_testing.h"
 
 namespace dolv {
@@ -74,18 +75,21 @@ std::vector<TerminalCase> terminals() {
 struct SizeCase {
   const char* name;
   int lines, columns, shown;  // `shown` rows of the frame; the rest stays blank
+  int width = 80;             // the frame's columns
 };
 const SizeCase kSizes[] = {
     {"80x25", 25, 80, 25}, {"80x50", 50, 80, 50}, {"100x30", 30, 100, 25}, {"80x20 (cut)", 20, 80, 20},
-    {"70x20 (narrow)", 20, 70, 20}};
+    {"70x20 (narrow)", 20, 70, 20}, {"200x60 (whole window)", 60, 200, 60, 200},
+    {"90x30 (model of 100)", 30, 90, 30, 100}};
 
 // What a person sees in one cell: the colours after reverse video, with the
 // terminal's own two colours kept apart; a blank shows only its background.
 constexpr int kOwnForeground = kVtDefault, kOwnBackground = -2;
 struct Look {
-  char32_t character;
+  char32_t character;  // 0: the right half of a wide character
   int foreground, background;
   bool bold, blink;
+  char32_t marks[2] = {};
   bool operator==(const Look&) const = default;
 };
 
@@ -95,7 +99,8 @@ Look visible(Look l) {
 }
 
 Look seen(const VtCell& c) {
-  Look l{c.character, c.foreground, c.background == kVtDefault ? kOwnBackground : c.background, c.bold, c.blink};
+  Look l{c.character, c.foreground, c.background == kVtDefault ? kOwnBackground : c.background, c.bold, c.blink,
+         {c.marks[0], c.marks[1]}};
   if (c.reverse) std::swap(l.foreground, l.background);
   return visible(l);
 }
@@ -105,13 +110,13 @@ int ansi(int cga) {
   return kOrder[cga & 7] + (cga >= 8 ? 8 : 0);
 }
 
-// The look a frame cell must have; no cell (outside the frame) is a blank in
+// The look a frame cell must have, as `character` with `marks` (a wide
+// character's right half is 0); no cell (outside the frame) is a blank in
 // the terminal's own colours.
-Look wanted(const Cell* cell, int colours, bool utf8) {
+Look wanted(const Cell* cell, char32_t character, const char32_t* marks, int colours) {
   if (!cell) return visible({U' ', kOwnForeground, kOwnBackground, false, false});
   int fg = cell->attribute & 15, bg = (cell->attribute >> 4) & 7;
-  Look l{utf8 ? cell->character : static_cast<char32_t>(asciiApproximation(cell->character)), 0, 0, false,
-         (cell->attribute & 0x80) != 0};
+  Look l{character, 0, 0, false, (cell->attribute & 0x80) != 0, {marks[0], marks[1]}};
   if (colours >= 16) {
     l.foreground = ansi(fg), l.background = ansi(bg);
   } else if (colours >= 8) {
@@ -121,6 +126,31 @@ Look wanted(const Cell* cell, int colours, bool utf8) {
     if (bg != 0) std::swap(l.foreground, l.background);
   }
   return visible(l);
+}
+
+// What cell `c` of row `r` shows: a wide character over its two cells where
+// both are on the terminal (and the second is no unwritable bottom-right
+// corner), its half alone or a wide character without room as a blank;
+// marks only in UTF-8; an ASCII approximation otherwise.
+Look expected(const FrameWriter::Frame& f, const TerminalCase& t, int r, int c) {
+  const int width = std::min(f.width, f.columns);
+  if (r >= f.shown || c >= width) return wanted(nullptr, U' ', nullptr, t.strings.colours);
+  const Cell* row = f.cells + static_cast<std::ptrdiff_t>(r) * f.width;
+  const bool cornerUnwritable = t.strings.autoMargins && !t.strings.eatNewline && r == f.lines - 1;
+  auto drawnWide = [&](int k) {
+    return k >= 0 && row[k].width == 2 && k + 1 < width && row[k + 1].width == 0 &&
+           !(cornerUnwritable && k + 1 == f.columns - 1);
+  };
+  const char32_t none[2] = {};
+  const Cell& cell = row[c];
+  if (cell.width == 0 && drawnWide(c - 1))
+    return wanted(&row[c - 1], t.utf8 ? U'\0' : U' ', none, t.strings.colours);
+  if (cell.width != 1 && !drawnWide(c)) return wanted(&cell, U' ', none, t.strings.colours);
+  if (!t.utf8)
+    return wanted(&cell, cell.width == 2 ? U'?' : asciiApproximation(cell.character), none, t.strings.colours);
+  // Where the cursor leaves the last column with its character, no mark follows it.
+  const bool marksLost = t.strings.autoMargins && !t.strings.eatNewline && c == f.columns - 1;
+  return wanted(&cell, cell.character, marksLost ? none : cell.marks, t.strings.colours);
 }
 
 std::string describe(const Look& l) {
@@ -144,8 +174,7 @@ std::string difference(const VtEmulator& vt, const FrameWriter::Frame& f, const 
   for (int r = 0; r < f.lines; ++r) {
     for (int c = 0; c < f.columns; ++c) {
       if (cornerUnwritable && r == f.lines - 1 && c == f.columns - 1) continue;
-      const Cell* cell = r < f.shown && c < f.width ? &f.cells[r * f.width + c] : nullptr;
-      Look want = wanted(cell, t.strings.colours, t.utf8), got = seen(vt.at(r, c));
+      Look want = expected(f, t, r, c), got = seen(vt.at(r, c));
       if (!(want == got)) {
         return "cell " + std::to_string(r) + "," + std::to_string(c) + " should be " + describe(want) +
                ", shows " + describe(got) + "; the row shows \"" + rowText(vt, r, f.columns) + "\"";
@@ -177,7 +206,8 @@ struct Step {
 // then also calls unchanged rows changed or says nothing.
 class FrameMaker {
  public:
-  FrameMaker(unsigned seed, int shown) : rng_(seed), shown_(shown), cells_(static_cast<std::size_t>(shown) * 80) {
+  FrameMaker(unsigned seed, int shown, int width)
+      : rng_(seed), shown_(shown), width_(width), cells_(static_cast<std::size_t>(shown) * width) {
     for (int r = 0; r < shown_; ++r) fillLine(r);
   }
 
@@ -194,7 +224,7 @@ class FrameMaker {
           std::vector<Cell> old(cells_);
           for (int r = top; r <= bottom; ++r) {
             int from = up ? r + k : r - k;
-            if (from >= top && from <= bottom) std::copy_n(&old[from * 80], 80, row(r));
+            if (from >= top && from <= bottom) std::copy_n(old.begin() + from * width_, width_, row(r));
             else fillLine(r);
           }
           damage.noteScroll(top, bottom, up ? k : -k);
@@ -207,7 +237,7 @@ class FrameMaker {
         case 3:
           changed(shown_ - 1);
           if (chance(50)) {
-            for (int n = 1 + pick(4); n > 0; --n) row(shown_ - 1)[pick(80)] = randomCell();
+            for (int n = 1 + pick(4); n > 0; --n) row(shown_ - 1)[pick(width_)] = randomCell();
           } else {
             int from = pick(70), attribute = randomAttribute();
             for (int c = from, end = from + 1 + pick(10); c < end; ++c)
@@ -217,7 +247,7 @@ class FrameMaker {
         case 4:
           for (int n = 1 + pick(20); n > 0; --n) {
             const int r = pick(shown_);
-            row(r)[pick(80)] = randomCell();
+            row(r)[pick(width_)] = randomCell();
             changed(r);
           }
           break;
@@ -225,14 +255,14 @@ class FrameMaker {
           const int r = pick(shown_);
           changed(r);
           Cell* cells = row(r);
-          int from = pick(80), attribute = randomAttribute();
-          for (int c = from, end = std::min(80, from + 1 + pick(30)); c < end; ++c)
+          int from = pick(width_), attribute = randomAttribute();
+          for (int c = from, end = std::min(width_, from + 1 + pick(30)); c < end; ++c)
             cells[c].attribute = static_cast<std::uint8_t>(attribute);
           break;
         }
         case 6:
           if (chance(30)) cursorLine_ = -1;
-          else cursorLine_ = pick(shown_), cursorColumn_ = pick(80);
+          else cursorLine_ = pick(shown_), cursorColumn_ = pick(width_);
           break;
         case 7:
           for (int n = 1 + pick(3); n > 0; --n) {
@@ -240,14 +270,15 @@ class FrameMaker {
             changed(r);
             Cell* cells = row(r);
             Cell blank{' ', static_cast<std::uint8_t>(chance(70) ? 0x07 : randomAttribute())};
-            std::fill_n(cells, 80, blank);
+            std::fill_n(cells, width_, blank);
           }
           break;
         case 8: {
           const int r = chance(40) ? shown_ - 1 : pick(shown_);
           changed(r);
           Cell* cells = row(r);
-          for (int c = 0; c < 80; ++c) cells[c].character = glyph(chance(20) ? pick(256) : '!' + pick(94));
+          for (int c = 0; c < width_; ++c)
+            cells[c] = Cell{glyph(chance(20) ? pick(256) : '!' + pick(94)), cells[c].attribute};
           break;
         }
         default:
@@ -260,9 +291,30 @@ class FrameMaker {
   }
 
  private:
+  // Characters of other widths: wide ones (CJK, an emoji) and a letter
+  // with one or two combining marks.
+  void unicodeText(Cell* cells, int length, std::uint8_t attribute) {
+    static constexpr char32_t kWide[] = {U'日', U'本', U'語', U'ア', U'한', U'😀', U'Ｗ'};
+    static constexpr char32_t kMarks[] = {0x0301, 0x0308, 0x0323};
+    for (int c = 0; c < length;) {
+      const int kind = pick(4);
+      if (kind == 0 && c + 1 < length) {
+        cells[c] = Cell{kWide[pick(7)], attribute, 2};
+        cells[c + 1] = rightHalf(attribute);
+        c += 2;
+        continue;
+      }
+      cells[c] = Cell{kind == 1 ? U'é' : kind == 2 ? U'─' : static_cast<char32_t>('a' + pick(26)), attribute};
+      if (kind == 3 && chance(50)) {
+        cells[c].marks[0] = kMarks[pick(3)];
+        if (chance(30)) cells[c].marks[1] = kMarks[pick(3)];
+      }
+      ++c;
+    }
+  }
   int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
-  Cell* row(int r) { return &cells_[static_cast<std::size_t>(r) * 80]; }
+  Cell* row(int r) { return cells_.data() + static_cast<std::ptrdiff_t>(r) * width_; }
   // Every code page 437 glyph, as the console stores it.
   static char32_t glyph(int code) { return cp437ToUnicode(static_cast<std::uint8_t>(code)); }
   int randomAttribute() {
@@ -272,27 +324,33 @@ class FrameMaker {
   Cell randomCell() {
     return {glyph(pick(256)), static_cast<std::uint8_t>(chance(50) ? 0x07 : randomAttribute())};
   }
-  // A line of a document: words up to some length (sometimes all 80
-  // columns, sometimes raw bytes), perhaps with a highlighted match.
+  // A line of a document: words up to some length (sometimes the whole
+  // width, sometimes raw bytes, sometimes wide characters and marks),
+  // perhaps with a highlighted match.
   void fillLine(int r) {
     Cell* cells = row(r);
     auto base = static_cast<std::uint8_t>(chance(70) ? 0x07 : randomAttribute());
-    int length = chance(15) ? 80 : pick(81);
+    int length = chance(15) ? width_ : pick(width_ + 1);
     bool raw = chance(15);
-    for (int c = 0; c < 80; ++c) {
-      char32_t ch = ' ';
-      if (c < length) ch = raw ? glyph(pick(256)) : chance(15) ? U' ' : static_cast<char32_t>('a' + pick(26));
-      cells[c] = {ch, base};
+    if (chance(15)) {
+      std::fill_n(cells, width_, Cell{U' ', base});
+      unicodeText(cells, length, base);
+    } else {
+      for (int c = 0; c < width_; ++c) {
+        char32_t ch = ' ';
+        if (c < length) ch = raw ? glyph(pick(256)) : chance(15) ? U' ' : static_cast<char32_t>('a' + pick(26));
+        cells[c] = {ch, base};
+      }
     }
     if (chance(25)) {
-      int from = pick(80), attribute = randomAttribute();
-      for (int c = from, end = std::min(80, from + 1 + pick(12)); c < end; ++c)
+      int from = pick(width_), attribute = randomAttribute();
+      for (int c = from, end = std::min(width_, from + 1 + pick(12)); c < end; ++c)
         cells[c].attribute = static_cast<std::uint8_t>(attribute);
     }
   }
 
   std::mt19937 rng_;
-  int shown_;
+  int shown_, width_;
   std::vector<Cell> cells_;
   int cursorLine_ = -1, cursorColumn_ = 0;
 };
@@ -306,8 +364,12 @@ FrameWriter::Frame frameOf(const SizeCase& z, const Step& s, bool withDamage = f
           .textBottom = z.shown - 2,
           .cursorLine = s.cursorLine,
           .cursorColumn = s.cursorColumn,
-          .damage = withDamage ? &s.damage : nullptr};
+          .damage = withDamage ? &s.damage : nullptr,
+          .width = z.width};
 }
+
+// As many frames of a large screen as cost the time of `frames` of 80 x 25.
+int framesFor(const SizeCase& z, int frames) { return std::max(frames / 5, frames * 2000 / (z.lines * z.columns)); }
 
 struct Replay {
   std::string fault;  // empty: every frame was shown exactly
@@ -350,13 +412,16 @@ std::vector<Step> shrink(const TerminalCase& t, const SizeCase& z, std::vector<S
   return steps;
 }
 
-std::string cellsText(const Cell* cells) {
+std::string cellsText(const Cell* cells, int width) {
   std::string text, attributes;
-  for (int c = 0; c < 80; ++c) {
-    const char32_t ch = cells[c].character;
+  for (int c = 0; c < width; ++c) {
     char hex[16];
-    if (ch >= 0x20 && ch < 0x7f && ch != '\\') text += static_cast<char>(ch);
-    else std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(ch)), text += hex;
+    for (char32_t ch : {cells[c].character, cells[c].marks[0], cells[c].marks[1]}) {
+      if (ch == 0 && ch != cells[c].character) continue;
+      if (ch >= 0x20 && ch < 0x7f && ch != '\\') text += static_cast<char>(ch);
+      else std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(ch)), text += hex;
+    }
+    if (cells[c].width != 1) text += cells[c].width == 2 ? "[wide]" : "[half]";
     if (c == 0 || cells[c].attribute != cells[c - 1].attribute) {
       std::snprintf(hex, sizeof hex, " %d:%02x", c, cells[c].attribute);
       attributes += hex;
@@ -366,7 +431,8 @@ std::string cellsText(const Cell* cells) {
 }
 
 // Each step as the rows that differ from the step before.
-std::string describe(const std::vector<Step>& steps) {
+std::string describe(const std::vector<Step>& steps, int width) {
+  const auto w = static_cast<std::size_t>(width);
   std::string out;
   const Step* before = nullptr;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -374,9 +440,9 @@ std::string describe(const std::vector<Step>& steps) {
     out += "  frame " + std::to_string(i) + (s.invalidate ? " after invalidate()" : "") + ", cursor " +
            (s.cursorLine < 0 ? "hidden" : std::to_string(s.cursorLine) + "," + std::to_string(s.cursorColumn)) +
            "\n";
-    for (std::size_t r = 0; r < s.cells.size() / 80; ++r) {
-      if (before && std::equal(&s.cells[r * 80], &s.cells[r * 80] + 80, &before->cells[r * 80])) continue;
-      out += "    row " + std::to_string(r) + ": " + cellsText(&s.cells[r * 80]) + "\n";
+    for (std::size_t r = 0; r < s.cells.size() / w; ++r) {
+      if (before && std::equal(&s.cells[r * w], &s.cells[r * w] + w, &before->cells[r * w])) continue;
+      out += "    row " + std::to_string(r) + ": " + cellsText(&s.cells[r * w], width) + "\n";
     }
     before = &s;
   }
@@ -419,10 +485,11 @@ TEST(FrameWriter, RandomFramesShowExactlyOnEveryTerminal) {
   for (const auto& t : terminals()) {
     for (const auto& z : kSizes) {
       SCOPED_TRACE(std::string(t.name) + ", " + z.name);
-      FrameMaker maker(seed++, z.shown);
+      FrameMaker maker(seed++, z.shown, z.width);
       std::vector<Step> steps;
-      steps.reserve(kFrames);
-      for (int i = 0; i < kFrames; ++i) steps.push_back(maker.next());
+      const int frames = framesFor(z, kFrames);
+      steps.reserve(static_cast<std::size_t>(frames));
+      for (int i = 0; i < frames; ++i) steps.push_back(maker.next());
       Replay first = replay(t, z, steps);
       if (first.fault.empty()) continue;
       steps.resize(first.at + 1);
@@ -430,7 +497,7 @@ TEST(FrameWriter, RandomFramesShowExactlyOnEveryTerminal) {
       Replay last = replay(t, z, smallest);
       ADD_FAILURE() << "seed " << seed - 1 << ", frame " << first.at << ": " << first.fault << "\nsmallest case, "
                     << smallest.size() << " frames, fails at frame " << last.at << ": " << last.fault << "\n"
-                    << describe(smallest) << "  bytes sent for the last frame: \"" << vtEscaped(last.bytes)
+                    << describe(smallest, z.width) << "  bytes sent for the last frame: \"" << vtEscaped(last.bytes)
                     << "\"";
     }
   }
@@ -444,10 +511,10 @@ TEST(FrameWriter, DamageRecordChangesNoByte) {
   for (const auto& t : terminals()) {
     for (const auto& z : kSizes) {
       SCOPED_TRACE(std::string(t.name) + ", " + z.name + ", seed " + std::to_string(seed));
-      FrameMaker maker(seed++, z.shown);
+      FrameMaker maker(seed++, z.shown, z.width);
       FrameWriter full(t.strings, t.utf8), hinted(t.strings, t.utf8);
       std::vector<Step> steps;
-      for (int i = 0; i < kFrames; ++i) {
+      for (int i = 0, frames = framesFor(z, kFrames); i < frames; ++i) {
         steps.push_back(maker.next());
         const Step& step = steps.back();
         if (step.invalidate) {
@@ -462,7 +529,7 @@ TEST(FrameWriter, DamageRecordChangesNoByte) {
                       steps.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(steps.size())));
           FAIL() << "frame " << i << ": with the damage record \"" << vtEscaped(got) << "\", without \""
                  << vtEscaped(want) << "\"\nthe last frames:\n"
-                 << describe(steps);
+                 << describe(steps, z.width);
         }
       }
     }
@@ -495,6 +562,97 @@ Step fullText() {
       s.cells[r * 80 + c] = {static_cast<char32_t>('A' + (r + c) % 26),
                              static_cast<std::uint8_t>(r == 24 ? 0x70 : 0x07)};
   return s;
+}
+
+// Cells holding `text` from column `column` of row `row`: a wide character
+// takes its two cells, a combining mark goes with the cell before it.
+// Returns the cells used.
+int putText(std::vector<Cell>& cells, int width, int row, int column, std::u32string_view text) {
+  Cell* const first = cells.data() + static_cast<std::ptrdiff_t>(row) * width + column;
+  Cell* at = first;
+  for (char32_t c : text) {
+    if (c >= 0x300 && c < 0x370) {
+      at[-1].marks[at[-1].marks[0] ? 1 : 0] = c;
+    } else if (c < 0x110000 && text::displayWidth(c) == 2) {
+      *at++ = Cell{c, 0x07, 2};
+      *at++ = rightHalf(0x07);
+    } else {
+      *at++ = Cell{c, 0x07};
+    }
+  }
+  return static_cast<int>(at - first);
+}
+
+// A terminal that counts a character's width otherwise than the model
+// shifts only the rest of that run of characters: the plain text after it
+// is where the model has it.
+TEST(FrameWriter, WidthDisagreementStaysInItsRun) {
+  for (bool scrolled : {false, true}) {
+    SCOPED_TRACE(scrolled ? "a row that came in by a scroll" : "the first frame");
+    TerminalCase t{"xterm-256color", xterm256(), true};
+    VtProfile profile = t.profile();
+    profile.narrowWide = U'日';  // this terminal draws it in one cell
+    FrameWriter writer(t.strings, true);
+    VtEmulator vt(25, 80, profile);
+    Step s = fullText();
+    std::string out;
+    writer.update(frameOf(kSizes[0], s), out);
+    vt.feed(out);
+    if (scrolled) std::rotate(s.cells.begin() + 80, s.cells.begin() + 2 * 80, s.cells.begin() + 24 * 80);
+    const int row = scrolled ? 23 : 5;
+    std::fill_n(s.cells.begin() + row * 80, 80, Cell{});
+    putText(s.cells, 80, row, 0, U"日本x ab");
+    out.clear();
+    writer.update(frameOf(kSizes[0], s), out);
+    vt.feed(out);
+    ASSERT_EQ(vt.error(), "");
+    EXPECT_EQ(vt.at(row, 4).character, U'x') << vtEscaped(out);
+    EXPECT_EQ(vt.at(row, 6).character, U'a') << vtEscaped(out);
+    EXPECT_EQ(vt.at(row, 7).character, U'b') << vtEscaped(out);
+  }
+}
+
+// Wide characters, marks and characters no terminal may get raw, on a UTF-8
+// terminal and as ASCII approximations on another: what each cell shows.
+TEST(FrameWriter, UnicodeCellsShowAsTheirGlyphsOrApproximations) {
+  const struct {
+    const char* name;
+    std::u32string text;  // from column 0 of row 3
+    const char* utf8;     // the row's first cells as the UTF-8 terminal shows them (a right half as "|")
+    const char* ascii;
+  } cases[] = {
+      {"wide characters", U"日本語", "日|本|語|", "? ? ? "},
+      {"a letter with two marks", U"e\u0301\u0323x", "e\u0301\u0323x", "ex"},
+      {"box drawing and Latin-1", U"─é£", "─é£", "-eL"},
+      {"outside code page 437", U"Ωāж", "Ωāж", "O??"},
+      {"controls as the PC's symbols", U"\x1b\x07\x7f", "←•⌂", "<*^"},
+      {"C1 control, surrogate, beyond Unicode", U"\x85\xd800\x110000", "\uFFFD\uFFFD\uFFFD", "???"},
+  };
+  for (const auto& c : cases) {
+    for (bool utf8 : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", ASCII"));
+      TerminalCase t{"xterm-256color", xterm256(), utf8};
+      FrameWriter writer(t.strings, utf8);
+      VtEmulator vt(25, 80, t.profile());
+      Step s = fullText();
+      std::fill_n(&s.cells[3 * 80], 80, Cell{});
+      // Cells the console would never hold are written as they come.
+      const int used = putText(s.cells, 80, 3, 0, c.text);
+      std::string out;
+      writer.update(frameOf(kSizes[0], s), out);
+      vt.feed(out);
+      ASSERT_EQ(vt.error(), "") << vtEscaped(out);
+      std::string shown;
+      for (int k = 0; k < used; ++k) {
+        const VtCell& cell = vt.at(3, k);
+        if (cell.character == 0) shown += '|';
+        else appendUtf8(shown, cell.character);
+        for (char32_t mark : cell.marks)
+          if (mark) appendUtf8(shown, mark);
+      }
+      EXPECT_EQ(shown, utf8 ? c.utf8 : c.ascii);
+    }
+  }
 }
 
 TEST(FrameWriter, UnchangedFrameWritesNothing) {

@@ -2,7 +2,10 @@
 // a writer sends and keeps the screen they make: cursor addressing, the scroll
 // region, scrolling by line feed, reverse index and SU/SD, erasing with or
 // without the colours in force (bce), auto margins with or without the
-// eat-newline glitch, SGR colours and UTF-8 text. Any byte or sequence it does
+// eat-newline glitch, SGR colours and UTF-8 text with wide characters (two
+// cells, the second holding character 0) and combining marks (kept with the
+// cell they follow), widths counted one code point at a time as the
+// terminals measured here count them. Any byte or sequence it does
 // not know, a colour the terminal does not have, a cursor move off the screen
 // or a sequence cut off at the end of an update is recorded as an error: a
 // stray control code from a cell's contents must never reach a real terminal.
@@ -16,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/unicode.h"
+
 namespace dolv {
 
 struct VtProfile {
@@ -25,14 +30,16 @@ struct VtProfile {
   bool eatNewline = true;
   bool utf8 = true;  // otherwise only bytes below 128 are text
   bool scrollRegion = true;  // csr: without it the region is always the whole screen
+  char32_t narrowWide = 0;   // a wide character this terminal counts as one cell (a width disagreement)
 };
 
 inline constexpr int kVtDefault = -1;  // the terminal's own foreground or background
 
 struct VtCell {
-  char32_t character = ' ';
+  char32_t character = ' ';  // 0: the right half of the wide character before it
   int foreground = kVtDefault, background = kVtDefault;
   bool bold = false, blink = false, reverse = false;
+  char32_t marks[2] = {};
 };
 
 // Bytes as C-like text: ESC as \E, other controls and high bytes in hex.
@@ -132,14 +139,39 @@ class VtEmulator {
     else if (row_ < lines_ - 1) ++row_;
   }
 
-  void print(char32_t character) {
+  // Writing over half of a wide character blanks its other half, as xterm does.
+  void splitWide(int column) {
+    if (cell(row_, column).character == 0 && column > 0) cell(row_, column - 1) = blank();
+    if (column + 1 < columns_ && cell(row_, column + 1).character == 0) cell(row_, column + 1) = blank();
+  }
+
+  bool print(char32_t character) {
+    const int width = character == p_.narrowWide && character ? 1 : text::displayWidth(character);
+    if (width < 0) return false;
+    if (width == 0) {
+      // A mark goes with the character before the cursor.
+      int c = wrapPending_ ? column_ : column_ - 1;
+      if (c >= 0 && cell(row_, c).character == 0) --c;
+      if (c < 0) return false;
+      char32_t* marks = cell(row_, c).marks;
+      if (marks[0] && marks[1]) return false;
+      marks[marks[0] ? 1 : 0] = character;
+      return true;
+    }
     if (wrapPending_) {
       column_ = 0;
       lineFeed();
     }
+    if (width == 2 && column_ == columns_ - 1) return false;  // a real terminal would wrap it
     VtCell c = pen_;
     c.character = character;
+    splitWide(column_);
     cell(row_, column_) = c;
+    if (width == 2) {
+      splitWide(column_ + 1);
+      c.character = 0;
+      cell(row_, ++column_) = c;
+    }
     if (column_ < columns_ - 1) {
       ++column_;
     } else if (!p_.autoMargins) {
@@ -153,6 +185,7 @@ class VtEmulator {
       else if (row_ == lines_ - 1) scroll(0, lines_ - 1, 1);
       else ++row_;
     }
+    return true;
   }
 
   std::size_t step(std::string_view s, std::size_t i) {
@@ -198,7 +231,10 @@ class VtEmulator {
       fail(s, i, "overlong, surrogate or C1 code in UTF-8");
       return s.size();
     }
-    print(cp);
+    if (!print(cp)) {
+      fail(s, i, "a character with no width here, a mark with no character, or a wide one in the last column");
+      return s.size();
+    }
     return i + length;
   }
 
@@ -288,6 +324,7 @@ class VtEmulator {
       }
       case 'K':
         if (p.size() > 1 || p[0] > 0) return refuse("unknown erase in line");
+        if (cell(row_, column_).character == 0) return refuse("erase from the right half of a wide character");
         for (int c = column_; c < columns_; ++c) cell(row_, c) = blank();
         wrapPending_ = false;
         return true;
