@@ -131,13 +131,22 @@ void redrawScreen(Console& console, RenderInputs& in) {
   console.moveCursor(statusRow, 1);
   FormatValue values[6];
   std::size_t count = 0;
-  values[count++] = std::string_view(in.title);
+  // A program of this version's dolv-attach holds its title in UTF-8; the
+  // first version's, in code page 437.
+  const bool utf8Title = doc.textBytes >= 0;
+  values[count++] = utf8Title ? std::string_view() : std::string_view(in.title);
   if (!in.date.empty()) values[count++] = std::string_view(in.date);
   values[count++] = std::int64_t{view.topLine};
   values[count++] = std::int64_t{doc.lineCount};
   values[count++] = std::int64_t{view.leftColumn};
   values[count++] = std::int64_t{doc.longestLine};
   console.printFormatted(in.run.statusTemplate, std::span<const FormatValue>(values, count));
+  const std::size_t field = in.run.statusTemplate.find('\\');
+  const std::size_t fieldEnd = in.run.statusTemplate.find('\\', field + 1);
+  if (utf8Title && fieldEnd != std::string::npos) {
+    drawTextField(console, statusRow, static_cast<int>(field) + 1, static_cast<int>(fieldEnd - field) + 1, in.title,
+                  colours.status().attribute);
+  }
 
   if (in.run.mouseButtons > 0 && view.rulerOn == 0) {
     mouseShow(console);

@@ -359,5 +359,27 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
   }
 }
 
+// A program of this version holds its title in UTF-8: the status row shows
+// its characters; the first version's title is code page 437 bytes.
+TEST_F(RenderTest, TitleShowsAsItsCharacters) {
+  loadTestDocument(doc, fs, numberedLines(3));
+  title = "Krak\xc3\xb3w \xe6\x97\xa5\xe6\x9c\xac\r";
+  doc.textBytes = 100;
+  draw();
+  std::string shown;
+  for (int c = 3; c <= 15; ++c) {
+    const Cell cell = console.readCell(25, c);
+    if (cell.character != 0) appendUtf8(shown, cell.character);
+  }
+  EXPECT_EQ(shown, "Krak\xc3\xb3w \xe6\x97\xa5\xe6\x9c\xac\xe2\x99\xaa ");
+  EXPECT_EQ(console.readCell(25, 10).width, 2);
+  EXPECT_EQ(attr(25, 3), colours.status().attribute);
+  EXPECT_EQ(row(25).substr(46), " Line     1:    3 Col    1:   6===");
+  doc.textBytes = -1;
+  title = "\x82t\x82";
+  draw();
+  EXPECT_EQ(row(25).substr(0, 6), "==\x82t\x82 ");
+}
+
 }  // namespace
 }  // namespace dolv

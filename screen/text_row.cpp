@@ -48,6 +48,30 @@ std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found) {
   return other == text ? found : other;
 }
 
+namespace {
+
+Cell cellOf(const LaidCell& laid, std::uint8_t attribute) {
+  Cell cell;
+  cell.character = laid.character;
+  cell.marks[0] = laid.marks[0];
+  cell.marks[1] = laid.marks[1];
+  cell.attribute = laid.escaped ? reversedAttribute(attribute) : attribute;
+  cell.width = laid.width;
+  return cell;
+}
+
+}  // namespace
+
+void drawTextField(Console& console, int row, int column, int width, std::string_view utf8, std::uint8_t attribute) {
+  HeldLine text(utf8);
+  std::vector<LaidCell> cells;
+  layoutRow({Charset::Utf8, 0}, text, static_cast<std::int64_t>(utf8.size()), 0, width, cells);
+  for (int c = 0; c < width; ++c) {
+    const LaidCell& laid = cells[static_cast<std::size_t>(c)];
+    if (laid.width != 0) console.writeCell(row, column + c, cellOf(laid, attribute));
+  }
+}
+
 void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
                  const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd) {
   static thread_local std::vector<LaidCell> cells;
@@ -98,14 +122,7 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
     } else if (!found.empty() && inOther(laid.byte)) {
       attribute = colours.other;
     }
-    if (laid.escaped) attribute = reversedAttribute(attribute);
-    Cell cell;
-    cell.character = laid.character;
-    cell.marks[0] = laid.marks[0];
-    cell.marks[1] = laid.marks[1];
-    cell.attribute = attribute;
-    cell.width = laid.width;
-    console.writeCell(row, c + 1, cell);
+    console.writeCell(row, c + 1, cellOf(laid, attribute));
   }
 }
 

@@ -67,4 +67,10 @@ std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found);
 void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
                  const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd);
 
+// Draws `utf8` (text from outside, such as a title) from screen column
+// `column` on, `width` cells in `attribute` (padded with blanks, cut where
+// it is wider): its characters by display columns, controls as glyphs,
+// bytes that are no UTF-8 in their visible form.
+void drawTextField(Console& console, int row, int column, int width, std::string_view utf8, std::uint8_t attribute);
+
 }  // namespace dolv
