@@ -126,13 +126,22 @@ const HostCase kHostCases[] = {
     {"d:x", SpecStatus::NoSuchDrive, ""},
     {"a+b", SpecStatus::Invalid, ""},
     {"a.b.c", SpecStatus::Invalid, "/a.b.c"},
+    // Bytes from 128 up are characters of a name, kept as typed (here UTF-8);
+    // only A to Z match in either case.
+    {"caf\xC3\xA9.txt", SpecStatus::Valid, "/caf\xC3\xA9.txt"},
+    {"CAF\xC3\xA9.TXT", SpecStatus::Valid, "/caf\xC3\xA9.txt"},
+    {"CAF\xC3\x89.TXT", SpecStatus::Valid, "/CAF\xC3\x89.TXT"},  // \xC3\x89 is another letter
+    {"j\xC3\xA4hrlich.txt", SpecStatus::Valid, "/j\xC3\xA4hrlich.txt"},  // \xA4 folds in code page 850
+    {"\xC3\x84rger/neu.txt", SpecStatus::Valid, "/\xC3\x84rger/neu.txt"},
+    {"\xC3\xA4rger/neu.txt", SpecStatus::NoSuchDirectory, "/\xC3\xA4rger/neu.txt"},
 };
 
 void makeHostTree(const std::function<void(const std::string&)>& file,
                   const std::function<void(const std::string&)>& directory) {
-  for (const char* d : {"OLD", "Documents", "c1/longdirectoryA", "c1/longdirectoryC", "Sub", "sub"}) directory(d);
-  for (const char* f :
-       {"Report.txt", "verylongname.text", "c1/longdirectoryA/out.txt", "c1/longdirectoryC/x.txt", "Sub/out.txt"})
+  for (const char* d : {"OLD", "Documents", "c1/longdirectoryA", "c1/longdirectoryC", "Sub", "sub", "\xC3\x84rger"})
+    directory(d);
+  for (const char* f : {"Report.txt", "verylongname.text", "c1/longdirectoryA/out.txt", "c1/longdirectoryC/x.txt",
+                        "Sub/out.txt", "caf\xC3\xA9.txt"})
     file(f);
 }
 

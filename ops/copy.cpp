@@ -9,6 +9,7 @@
 #include "config/case_fold.h"
 #include "config/file_spec.h"
 #include "document/document.h"
+#include "ops/status_line.h"
 #include "ops/viewer.h"
 #include "screen/screen_size.h"
 #include "screen/wait_for_key.h"
@@ -39,23 +40,8 @@ std::string statusField(const Viewer& viewer) {
   return "\\" + std::string(78, ' ') + "\\";
 }
 
-// Outside text (host paths, a spooler's complaint) goes through the field as
-// glyphs: no byte of it moves the cursor or clears the screen.
-void showOnStatusRow(Viewer& viewer, const std::string& line) {
-  viewer.console.moveCursor(viewer.view.pageLines + 5, 1);
-  viewer.console.printFormatted(statusField(viewer), {line});
-}
-
-// A line for the status row that keeps its cause (the part after the last
-// ": ", such as "Permission denied") when it is too long: what does not fit
-// comes out of the middle, where the long paths are.
-std::string fitted(const std::string& line) {
-  if (line.size() <= static_cast<std::size_t>(kScreenColumns)) return line;
-  std::size_t cause = line.rfind(": ");
-  std::string tail = cause == std::string::npos ? std::string() : line.substr(cause);
-  if (tail.size() > 60) tail.resize(60);
-  std::size_t head = kScreenColumns - 3 - tail.size();
-  return line.substr(0, head) + "..." + tail;
+void showOnStatusRow(Viewer& viewer, const std::string& line, bool keepCause = false) {
+  showStatusLine(viewer.console, statusField(viewer), viewer.view.pageLines + 5, line, keepCause);
 }
 
 // A failed copy, print or eject: a beep and the reason on the status row.
@@ -63,7 +49,7 @@ void reportFailure(Viewer& viewer, const std::string& line, bool keep) {
   const ColourEntry& status = viewer.settings.colours.status();
   viewer.console.beep();
   viewer.console.setColours(status.foreground, status.background);
-  showOnStatusRow(viewer, fitted(line));
+  showOnStatusRow(viewer, line, true);
   if (keep) viewer.run.keepRow = viewer.view.pageLines + 5;
 }
 

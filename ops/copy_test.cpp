@@ -220,6 +220,72 @@ TEST_F(CopyTest, LongFailureLineIsCutToTheRowKeepingItsCause) {
   EXPECT_EQ(t.row(24), "") << "nothing ran onto another row";
 }
 
+// The status row's characters, a wide one's right half left out and each
+// with its marks, without the blanks at the end.
+std::u32string rowCharacters(const TestViewer& v, int row) {
+  std::u32string text;
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    const Cell cell = v.viewer.console.readCell(row, c);
+    if (cell.width == 0) continue;
+    text += cell.character;
+    for (char32_t mark : cell.marks)
+      if (mark) text += mark;
+  }
+  return text.substr(0, text.find_last_not_of(U' ') + 1);
+}
+
+// A host name is in the locale's encoding: where the terminal shows
+// Unicode (a UTF-8 locale) its characters are shown, wide and combining
+// ones included; bytes that are no character there are shown in their
+// visible form, never sent raw. Elsewhere each byte shows as its glyph.
+TEST_F(CopyTest, HostNamesShowAsTheirCharacters) {
+  const struct {
+    const char* name;
+    bool utf8;
+    std::string path;
+    std::u32string shown;
+  } cases[] = {
+      {"accented", true, "/docs/caf\xC3\xA9.txt", U"/docs/caf\u00E9.txt"},
+      {"wide", true, "/docs/\xE6\x97\xA5\xE8\xA8\x98.txt", U"/docs/\u65E5\u8A18.txt"},
+      {"combining", true, "/docs/cafe\xCC\x81.txt", U"/docs/cafe\u0301.txt"},
+      {"not UTF-8", true, "/docs/caf\xE9.txt", U"/docs/caf<E9>.txt"},
+      {"a C1 control", true, "/docs/a\xC2\x9B" "1m.txt", U"/docs/a<U+009B>1m.txt"},
+      {"not a UTF-8 terminal", false, "/docs/caf\xC3\xA9.txt", U"/docs/caf\u251C\u2310.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestViewer v;
+    v.terminal.utf8 = c.utf8;
+    v.loadLines(numberedLines(2), "\n");
+    v.fs.addDirectory("/docs");
+    writeLines(v.viewer, 1, 2, c.path, 'O');
+    EXPECT_EQ(rowCharacters(v, 25), U"Copying 14 bytes to " + c.shown);
+    EXPECT_EQ(*v.fs.files.at(c.path), "line 1\nline 2\n");
+  }
+  // A wide character takes two columns.
+  TestViewer v;
+  v.terminal.utf8 = true;
+  v.fs.addDirectory("/docs");
+  writeLines(v.viewer, 1, 1, "/docs/\xE6\x97\xA5x", 'O');
+  EXPECT_EQ(v.viewer.console.readCell(25, 26).character, U'\u65E5');
+  EXPECT_EQ(v.viewer.console.readCell(25, 27).width, 0);
+  EXPECT_EQ(v.viewer.console.readCell(25, 28).character, U'x');
+}
+
+// A failure about a long name in any script keeps its cause on the row:
+// the middle goes, by whole characters and columns.
+TEST_F(CopyTest, LongHostNameFailureKeepsItsCause) {
+  std::string name = "/docs/";
+  for (int i = 0; i < 50; ++i) name += "\xE6\x97\xA5";  // 100 columns
+  t.terminal.utf8 = true;
+  t.fs.failOpen(name, "Permission denied");
+  writeLines(t.viewer, 1, 10, name, 'O');
+  EXPECT_EQ(t.terminal.beeps, 1);
+  // 19 + 2 x 19 + 25 columns: a 20th wide character would not fit whole.
+  EXPECT_EQ(rowCharacters(t, 25),
+            U"Cannot write /docs/" + std::u32string(19, U'\u65E5') + U"...: Permission denied");
+}
+
 TEST_F(CopyTest, EjectPageSendsFormFeedAndLineEnd) {
   ejectPage(t.viewer);
   ASSERT_EQ(t.system.spoolJobs.size(), 1u);
