@@ -195,6 +195,51 @@ clicks() {
   finish "$1"
 }
 
+# The keys a pager user presses first, as xterm sends them: each moves as its
+# twin, n repeats the search, h shows help (the key that closes it used up)
+# and q leaves.
+pager_keys() {
+  start "$1" -- "$PROG" || return 1
+  key space space j Return ctrl+n ctrl+e k ctrl+y ctrl+k b || return 1
+  copy_to s paged.txt || return 1
+  same_as_lines paged.txt 22 44 || return 1
+  key f || return 1
+  type_text "line 15" || return 1
+  key Return n || return 1
+  copy_to s repeated.txt || return 1
+  same_as_lines repeated.txt 147 169 || return 1
+  key h Down || return 1
+  xdotool key q
+  for _ in $(seq 100); do [ -f "$DIR/$1.code" ] && break; sleep 0.05; done
+  wait "$XTERM" 2>/dev/null
+  XTERM=
+  [ "$(cat "$DIR/$1.code" 2>/dev/null)" = 0 ] || { echo "q: exit status $(cat "$DIR/$1.code" 2>/dev/null)"; return 1; }
+}
+
+# xterm's own replies, asked for while the viewer runs (its background
+# colour, OSC 11, and a status string, DECRQSS): in the view and in the
+# line prompt they act on nothing and type nothing.
+late_replies() {
+  start "$1" -- "$PROG" || return 1
+  local tty before
+  tty=$(readlink "/proc/$VIEWER/fd/0")
+  ask() {
+    before=$(e2e_rchar "$VIEWER") || return 1
+    printf '\033]11;?\033\\\033P$qm\033\\' > "$tty"
+    e2e_wait_read "$VIEWER" "$before" || { echo "xterm did not reply"; return 1; }
+    quiet
+  }
+  ask || return 1
+  key g || return 1
+  type_text 1 || return 1
+  ask || return 1
+  type_text 7 || return 1
+  key Return || return 1
+  copy_to s replied.txt || return 1
+  same_as_lines replied.txt 17 39 || return 1
+  finish "$1"
+}
+
 # GNU screen inside xterm. Screen keeps the Alt mode request to itself, so
 # this xterm is told to send ESC with Alt; screen holds a lone Esc until the
 # next key comes, so Esc goes twice.
@@ -229,6 +274,8 @@ run_case() {
 run_case xterm_alt_keys alt_keys
 run_case xterm_function_keys function_keys
 run_case xterm_clicks clicks
+run_case xterm_pager_keys pager_keys
+run_case xterm_late_replies late_replies
 run_case screen_in_xterm in_screen
 echo "xterm: $PASSED passed, $FAILED failed, $SKIPPED skipped"
 [ "$FAILED" -eq 0 ] || exit 1
