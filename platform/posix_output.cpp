@@ -353,17 +353,20 @@ std::unique_ptr<OutputFile> openUnnamed(const std::string& dir, const std::strin
   return std::unique_ptr<OutputFile>(new LinkingFile(fd, made, target, shown));
 }
 
-// Where the regular file open as `fd` lies, for a name that is a symbolic
-// link: the kernel's own name for the file it reached (its entry under
-// /proc), taken only while that name still holds that very file. Empty when
-// it cannot be told.
-std::string placeOfOpened(int fd, const struct stat& opened) {
+// What a path has become since the question about it: a failure that
+// makes the dialog ask again.
+Error changedAt(const std::string& path) { return fail(path + ": " + FileSystem::kChangedSinceAsked); }
+
+// Where the regular file open as `fd` for `path` lies, `path` being a
+// symbolic link: the kernel's own name for the file it reached (its entry
+// under /proc), taken only while that name still holds that very file.
+Result<std::string> placeOfOpened(int fd, const struct stat& opened, const std::string& path) {
   char name[PATH_MAX];
   const ssize_t n = ::readlink(descriptorPath(fd).c_str(), name, sizeof name - 1);
-  if (n <= 0 || name[0] != '/') return {};
+  if (n <= 0 || name[0] != '/') return fail(path + ": cannot tell where the file the link leads to lies");
   std::string place(name, static_cast<std::size_t>(n));
   struct stat st;
-  if (::lstat(place.c_str(), &st) != 0 || !sameFile(st, opened)) return {};
+  if (::lstat(place.c_str(), &st) != 0 || !sameFile(st, opened)) return changedAt(path);
   return place;
 }
 
@@ -373,24 +376,21 @@ void blockOn(int fd) {
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
 
-// What a path has become since the question about it: a failure that
-// makes the dialog ask again.
-Error changedAt(const std::string& path) { return fail(path + ": " + FileSystem::kChangedSinceAsked); }
-
 // The overwrite of the regular file the kernel opened as `fd` for `path`
 // (the file itself, or what a link named `path` leads to).
 Result<std::unique_ptr<OutputFile>> replaceOpened(int fd, const struct stat& opened, const std::string& path) {
   std::string target = path;
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0 || !sameFile(named, opened)) {
-    const bool link = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
-    target = link ? placeOfOpened(fd, opened) : std::string();
-    if (target.empty()) {
-      ::close(fd);
-      return changedAt(path);
-    }
+  const bool there = ::lstat(path.c_str(), &named) == 0;
+  if (!there || !sameFile(named, opened)) {
+    // The name is a link the user named, or it was replaced since the open.
+    auto place = there && S_ISLNK(named.st_mode) ? placeOfOpened(fd, opened, path) : Result<std::string>(changedAt(path));
+    ::close(fd);
+    if (!place) return fail(place.error());
+    target = std::move(place.value());
+  } else {
+    ::close(fd);
   }
-  ::close(fd);
   // The new file is the user's own: set-user-ID and set-group-ID bits are
   // not carried over to it, as cp does not carry them.
   const mode_t permissions = opened.st_mode & 01777;
