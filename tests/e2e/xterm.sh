@@ -118,9 +118,9 @@ type_text() {
   quiet
 }
 
-# click ROW COLUMN [HELD-SECONDS]: the left button on that cell, held that
-# long (the time is what the case is about) once the viewer has its press;
-# the viewer takes in the release too.
+# click ROW COLUMN [HELD-SECONDS [BUTTON]]: the left button (or BUTTON, 3 the
+# right one) on that cell, held that long (the time is what the case is
+# about) once the viewer has its press; the viewer takes in the release too.
 click() {
   local w h x y before
   eval "$(xdotool getwindowgeometry --shell "$WID")"
@@ -128,11 +128,11 @@ click() {
   x=$(( 2 + ($2 - 1) * w + w / 2 )) y=$(( 2 + ($1 - 1) * h + h / 2 ))
   xdotool mousemove --window "$WID" "$x" "$y"
   before=$(e2e_rchar "$VIEWER") || return 1
-  xdotool mousedown 1
+  xdotool mousedown "${4:-1}"
   e2e_wait_read "$VIEWER" "$before" || return 1
   sleep "${3:-0.05}"
   before=$(e2e_rchar "$VIEWER") || return 1
-  xdotool mouseup 1
+  xdotool mouseup "${4:-1}"
   e2e_wait_read "$VIEWER" "$before" || return 1
   quiet
 }
@@ -192,6 +192,23 @@ clicks() {
   click 1 16 0.4 || return 1
   copy_to s clicked.txt || return 1
   same_as_lines clicked.txt 21 43 || return 1
+  finish "$1"
+}
+
+# Presses made while nothing reads the mouse act on nothing later: a click
+# on [PgDn] with the ruler shown, once the ruler goes; a right click while a
+# search is typed, once Enter ends it.
+presses_nothing_reads() {
+  start "$1" -- "$PROG" || return 1
+  key alt+r || return 1
+  click 1 52 || return 1
+  key alt+r || return 1
+  key slash || return 1
+  type_text "line 15" || return 1
+  click 10 10 0.05 3 || return 1
+  key Return || return 1
+  copy_to s unclicked.txt || return 1
+  same_as_lines unclicked.txt 12 34 || return 1
   finish "$1"
 }
 
@@ -274,6 +291,7 @@ run_case() {
 run_case xterm_alt_keys alt_keys
 run_case xterm_function_keys function_keys
 run_case xterm_clicks clicks
+run_case xterm_presses_nothing_reads presses_nothing_reads
 run_case xterm_pager_keys pager_keys
 run_case xterm_late_replies late_replies
 run_case screen_in_xterm in_screen
