@@ -15,6 +15,7 @@
 #include "screen/mouse.h"
 #include "screen/render.h"
 #include "screen/screen_size.h"
+#include "text/decode.h"
 
 namespace dolv {
 namespace {
@@ -235,8 +236,10 @@ bool runCommand(Viewer& v, int code) {
 }
 
 int keyCode(const std::string& keyString) {
-  if (keyString.size() == 2) return -static_cast<int>(static_cast<unsigned char>(keyString[1]));
+  if (keyString.size() == 2 && keyString[0] == '\0') return -static_cast<int>(static_cast<unsigned char>(keyString[1]));
   if (keyString.size() == 1) return static_cast<unsigned char>(keyString[0]);
+  // A character typed outside ASCII: its code, which no binding has.
+  if (!keyString.empty()) return static_cast<int>(text::readChar(Charset::Utf8, keyString).character);
   return 0;
 }
 

@@ -24,7 +24,8 @@ int runCommandLoop(Viewer& viewer);
 bool runCommand(Viewer& viewer, int code);
 
 // The key code of a key string: minus the scan code of an extended key, the
-// character's code of a one-character key, 0 for an empty string.
+// character's code of a one-character key or of a character typed outside
+// ASCII (its UTF-8 bytes), 0 for an empty string.
 int keyCode(const std::string& keyString);
 
 // The number at the start of a line-number entry (leading blanks skipped,

@@ -32,6 +32,10 @@ TEST(KeyCode, FromKeyStrings) {
   EXPECT_EQ(keyCode("\x1b"), kKeyEsc);
   EXPECT_EQ(keyCode(""), 0);
   EXPECT_EQ(keyCode(extendedKey(kScanCtrlPgUp)), -kScanCtrlPgUp);
+  // Typed letters outside ASCII are characters, never extended keys, whatever their bytes.
+  EXPECT_EQ(keyCode("\xc3\xad"), 0xED);
+  EXPECT_EQ(keyCode("\xc3\x8f"), 0xCF);
+  EXPECT_EQ(keyCode("\xe6\x97\xa5"), 0x65E5);
 }
 
 TEST(EntryNumber, ParsesAndRoundsHalvesToEven) {

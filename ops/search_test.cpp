@@ -7,12 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "config/case_fold.h"
+#include "ops/search_pattern.h"
 #include "ops/viewer_testing.h"
 #include "screen/render.h"
+#include "text/cp437.h"
+#include "text/decode.h"
+#include "text/unicode.h"
 
 namespace dolv {
 namespace {
+
+// Code page 437 bytes as the characters the screen shows for them, typed
+// (UTF-8); bytes below 128 stand for themselves.
+std::string typedCp437(std::string_view bytes) {
+  std::string out;
+  for (char b : bytes) {
+    if (static_cast<unsigned char>(b) < 0x80) {
+      out += b;
+    } else {
+      appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    }
+  }
+  return out;
+}
+
+// Code page 437 bytes as a case-blind comparison sees them: the simple case
+// folding of the character each shows. Two bytes are alike when their
+// characters fold alike, which is the rule the search keeps.
+std::u32string foldedCp437(std::string_view bytes) {
+  std::u32string out;
+  for (char b : bytes) out += text::simpleFold(text::readChar(Charset::Cp437, std::string_view(&b, 1)).character);
+  return out;
+}
 
 // One user action and what it should find: a line and column, or line 0 for
 // "not found".
@@ -97,7 +123,10 @@ TEST_F(SearchTest, FindsWhatEachKeyAndRepeatShouldFind) {
        {"cat", "dog", "cat dog", "cat"},
        "\r\n",
        {{'/', "cat", 1, 1}, {'3', nullptr, 3, 1}, {'3', nullptr, 4, 1}, {'9', nullptr, 3, 1}, {'9', nullptr, 1, 1}}},
-      {"code page 850 letters fold", {"caf\x82", "CAF\x90"}, "\n", {{'F', "caf\x82", 1, 1}, {'3', nullptr, 2, 1}}},
+      {"code page 437 letters fold in their pairs",
+       {"caf\x82", "CAF\x90"},
+       "\n",
+       {{'F', "caf\u00e9", 1, 1}, {'3', nullptr, 2, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,19 +332,27 @@ TEST_F(SearchTest, LinesTooLongToCutAreSearchedWhole) {
   run({{'/', "PINK", 0, 0}});
 }
 
-// The whole line, folded, is found in the line itself only when every byte of
-// the piece folds as the table says, at any alignment.
-TEST_F(SearchTest, EveryByteFoldsAsTheTableSays) {
+// A line of every byte is found in itself, ignoring case, typed as the
+// characters the screen shows, folded or not, at any alignment; so is its
+// folded form, which an exact search does not find.
+TEST_F(SearchTest, EveryByteIsFoundAsTheCharacterShown) {
   std::string line;
   for (int b = 0; b < 256; ++b)
     if (b != '\n') line += static_cast<char>(b);
   line += "abcdefghijklmnopqrstuvwxyz{|}`@[";
+  const std::string typed = typedCp437(line);
+  const std::string folded = foldSearchText(Charset::Cp437, typed);
   for (std::size_t shift = 0; shift < 8; ++shift) {
     SCOPED_TRACE(shift);
     t.loadLines({std::string(shift, '-') + line});
+    for (const std::string* text : {&typed, &folded}) {
+      t.viewer.search = SearchState{};
+      searchDocument(t.viewer, *text, 1, -1);
+      EXPECT_EQ(t.viewer.search.foundColumn, static_cast<int>(shift) + 1);
+      EXPECT_EQ(t.viewer.search.foundLength, static_cast<int>(line.size()));
+    }
     t.viewer.search = SearchState{};
-    std::string folded = foldCase(line);
-    searchDocument(t.viewer, folded, 1, -1);
+    searchDocument(t.viewer, typed, 1, 0);
     EXPECT_EQ(t.viewer.search.foundColumn, static_cast<int>(shift) + 1);
     t.viewer.search = SearchState{};
     searchDocument(t.viewer, folded, 1, 0);
@@ -330,10 +367,17 @@ std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::st
                                 bool fold) {
   const auto size = static_cast<std::int64_t>(text.size());
   const auto length = static_cast<std::int64_t>(pattern.size());
-  auto piece = [&](std::int64_t from, std::int64_t count) {
-    std::string bytes = text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
-    return fold ? foldCase(bytes) : bytes;
+  // Each byte as a character, folded when the search ignores case.
+  auto characters = [fold](std::string_view bytes) {
+    if (fold) return foldedCp437(bytes);
+    std::u32string out;
+    for (char b : bytes) out += static_cast<unsigned char>(b);
+    return out;
   };
+  auto piece = [&](std::int64_t from, std::int64_t count) {
+    return characters(std::string_view(text).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count)));
+  };
+  const std::u32string wanted = characters(pattern);
   if (start > 0) {
     for (std::int64_t n = start, remaining = size - start + 1; remaining > 0;) {
       std::int64_t count = std::min<std::int64_t>(remaining, 6000);
@@ -347,7 +391,7 @@ std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::st
           advance = std::max<std::int64_t>(count - (length - 1), 1);
         }
       }
-      std::size_t m = piece(n, kept).find(pattern);
+      std::size_t m = piece(n, kept).find(wanted);
       if (m != std::string::npos) return n + static_cast<std::int64_t>(m);
       n += advance;
       remaining -= advance;
@@ -368,7 +412,7 @@ std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::st
         consumed = std::max<std::int64_t>(count - (length - 1), 1);
       }
     }
-    std::size_t r = piece(first + keptFrom, count - keptFrom).rfind(pattern);
+    std::size_t r = piece(first + keptFrom, count - keptFrom).rfind(wanted);
     if (r != std::string::npos) return first + keptFrom + static_cast<std::int64_t>(r);
     e -= consumed;
     remaining -= consumed;
@@ -376,7 +420,7 @@ std::int64_t pieceByPieceSearch(const std::string& text, char cut, const std::st
   return 0;
 }
 
-// Every hit of `wanted` in `text` (loaded in `t`), forward from the first
+// Every hit of `wanted` (code page 437 bytes) in `text` (loaded in `t`), forward from the first
 // byte and backward from past the end, up to `limit` each way, is the hit of
 // the piece-by-piece search. Returns how many hits there were forward.
 std::size_t expectPieceByPieceHits(TestViewer& t, const std::string& text, char cut, const std::string& wanted,
@@ -389,7 +433,7 @@ std::size_t expectPieceByPieceHits(TestViewer& t, const std::string& text, char 
   t.viewer.search = SearchState{};
   for (std::int32_t start = 1; found.size() < expected.size();) {
     const int beeps = t.terminal.beeps;
-    searchDocument(t.viewer, wanted, start, ignoreCase);
+    searchDocument(t.viewer, typedCp437(wanted), start, ignoreCase);
     if (t.terminal.beeps != beeps) break;
     found.push_back(t.viewer.search.foundPosition);
     start = t.viewer.search.foundPosition + 1;
@@ -407,7 +451,7 @@ std::size_t expectPieceByPieceHits(TestViewer& t, const std::string& text, char 
   t.viewer.search.foundLine = t.viewer.document.lineCount;
   for (std::int64_t start = -pastEnd; found.size() < expected.size();) {
     const int beeps = t.terminal.beeps;
-    searchDocument(t.viewer, wanted, static_cast<std::int32_t>(start), ignoreCase);
+    searchDocument(t.viewer, typedCp437(wanted), static_cast<std::int32_t>(start), ignoreCase);
     if (t.terminal.beeps != beeps) break;
     found.push_back(t.viewer.search.foundPosition);
     start = -(t.viewer.search.foundPosition + 1);
@@ -460,7 +504,7 @@ TEST_F(SearchTest, BlockReadsFindWhatPieceByPieceReadsFind) {
       for (bool fold : {false, true}) {
         SCOPED_TRACE("terminator " + std::to_string(terminator.size()) + ", pattern " + pattern +
                      (fold ? ", ignoring case" : ", exact"));
-        EXPECT_GT(expectPieceByPieceHits(t, text, terminator[0], fold ? foldCase(pattern) : pattern, fold, 150), 3u);
+        EXPECT_GT(expectPieceByPieceHits(t, text, terminator[0], pattern, fold, 150), 3u);
       }
     }
   }
@@ -469,9 +513,8 @@ TEST_F(SearchTest, BlockReadsFindWhatPieceByPieceReadsFind) {
 // One line holding the pattern once, at every place, in lines of every
 // length up to a few of the filter's 64-byte steps: the scan's first and
 // last steps, and the starts too few for a step, all find it, both ways.
-// The line's other bytes pass the filter for the first byte ignoring case
-// (0x80 and 0x92 beside the 0x82 and 0x90 of the pattern) or fold to a
-// letter of the pattern's middle.
+// The line's other bytes are near misses of the pattern's first byte (0x80
+// and 0x92 mix the bits of its é and É) or fold to a letter of its middle.
 TEST_F(SearchTest, ScanFindsThePatternAtEveryPlaceOfALine) {
   const std::string filler = "\x80\x92qQ";
   for (std::size_t length : {1u, 2u, 3u, 65u}) {
@@ -485,7 +528,7 @@ TEST_F(SearchTest, ScanFindsThePatternAtEveryPlaceOfALine) {
         for (bool fold : {false, true}) {
           SCOPED_TRACE(std::to_string(length) + " bytes at " + std::to_string(at) + " of " + std::to_string(size) +
                        (fold ? ", ignoring case" : ", exact"));
-          const std::string wanted = fold ? foldCase(pattern) : pattern;
+          const std::string wanted = typedCp437(pattern);
           t.viewer.search = SearchState{};
           searchDocument(t.viewer, wanted, 1, fold ? -1 : 0);
           EXPECT_EQ(t.viewer.search.foundPosition, static_cast<std::int32_t>(at + 1));
@@ -499,10 +542,10 @@ TEST_F(SearchTest, ScanFindsThePatternAtEveryPlaceOfALine) {
 }
 
 // Texts of few distinct bytes, so that the vector filter's candidates and
-// hits are many: bytes above 127, the code page 850 letters in both cases,
-// bytes that pass the filter for two such cases but fold to neither (0x80
-// and 0x92 beside 0x82 and 0x90), and the three bytes that fold to A and to
-// Y. Patterns of 1 to 100 bytes cut from the text, searched for forward and
+// hits are many: bytes above 127, code page 437 letters in both cases, bytes
+// that mix the bits of such a pair but fold to neither (0x80 and 0x92 beside
+// 0x82 and 0x90), and ª and ÿ beside A and Y, which are no case pairs.
+// Patterns of 1 to 100 bytes cut from the text, searched for forward and
 // backward from many places, so that the pieces end anywhere in the filter's
 // 64-byte steps: each finds what the piece-by-piece search finds.
 TEST_F(SearchTest, VectorScanFindsWhatAPlainSearchFinds) {
@@ -527,7 +570,7 @@ TEST_F(SearchTest, VectorScanFindsWhatAPlainSearchFinds) {
         pattern = text.substr(next(static_cast<std::uint32_t>(text.size() - length)), length);
       }
       for (bool fold : {false, true}) {
-        const std::string wanted = fold ? foldCase(pattern) : pattern;
+        const std::string wanted = typedCp437(pattern);
         for (int i = 0; i < 40; ++i) {
           auto start = static_cast<std::int32_t>(1 + next(static_cast<std::uint32_t>(text.size())));
           if (i % 2) start = -start - static_cast<std::int32_t>(length) - 1;
@@ -537,7 +580,7 @@ TEST_F(SearchTest, VectorScanFindsWhatAPlainSearchFinds) {
           const int beeps = t.terminal.beeps;
           searchDocument(t.viewer, wanted, start, fold ? -1 : 0);
           const std::int64_t found = t.terminal.beeps == beeps ? t.viewer.search.foundPosition : 0;
-          EXPECT_EQ(found, pieceByPieceSearch(text, '\r', wanted, start, fold));
+          EXPECT_EQ(found, pieceByPieceSearch(text, '\r', pattern, start, fold));
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "text/cp437.h"
+#include "text/decode.h"
 
 namespace dolv {
 
@@ -17,7 +18,14 @@ FakeTerminal& FakeTerminal::ext(int scanCode) {
 }
 
 FakeTerminal& FakeTerminal::text(const std::string& chars) {
-  for (char c : chars) key(std::string(1, c));
+  // A character typed outside ASCII is one key of its UTF-8 bytes, as the
+  // terminal's key decoder hands it over; a byte that starts none is a key
+  // of its own.
+  for (std::size_t i = 0; i < chars.size();) {
+    const auto length = static_cast<std::size_t>(text::readChar(Charset::Utf8, std::string_view(chars).substr(i)).length);
+    key(chars.substr(i, length));
+    i += length;
+  }
   return *this;
 }
 

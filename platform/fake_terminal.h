@@ -26,7 +26,7 @@ class FakeTerminal : public Terminal {
   // Script building.
   FakeTerminal& key(std::string keyString);       // one key string ("\0H" for Up: use ext())
   FakeTerminal& ext(int scanCode);                // NUL + scan code
-  FakeTerminal& text(const std::string& chars);   // one key per character
+  FakeTerminal& text(const std::string& chars);   // one key per character (UTF-8)
   FakeTerminal& mousePress(int row, int column, bool right = false);
   FakeTerminal& mouseRelease(int row, int column, bool right = false);
   FakeTerminal& mouseMove(int row, int column);   // motion while held

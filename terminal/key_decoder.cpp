@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/cp437.h"
+#include "text/unicode.h"
 
 namespace dolv {
 
@@ -154,11 +155,14 @@ DecodedInput KeyDecoder::decodeChar(std::uint32_t c) {
   if (c == kDelByte) return key(std::string(1, kKeyBackspace));
   if (c == 0) return of(DecodedInput::Kind::Dropped);  // NUL alone would read as an extended key
   if (c < 128) return key(std::string(1, static_cast<char>(c)));
-  // Typed text finds the document's bytes; the graphic symbols of the control
-  // codes are not typed as control keys.
-  int code = unicodeToCp437(c);
-  if (code < 128) return of(DecodedInput::Kind::Dropped);
-  return key(std::string(1, static_cast<char>(code)));
+  // A typed character is its UTF-8 bytes, whatever it is (a letter such as
+  // the í of xterm's Alt-m included: Alt keys come as ESC and the key); what
+  // the terminal could not show (C1 controls) and bytes that were no UTF-8
+  // (read as U+FFFD) are no key.
+  if (c == 0xFFFD || text::displayWidth(c) < 0) return of(DecodedInput::Kind::Dropped);
+  std::string utf8;
+  appendUtf8(utf8, c);
+  return key(std::move(utf8));
 }
 
 DecodedInput KeyDecoder::decodeCode(int code, InputSource& source) {

@@ -4,7 +4,7 @@
 // table (terminal/key_table.h), whose sequences each carry a private code, so
 // what it hands over is a character or a code. KeyDecoder turns those items
 // into key strings: an extended key as NUL and its PC scan code, Backspace as 8, Enter as 13, typed characters outside
-// ASCII as their code page 437 byte. ESC needs care, because a loose Esc ends
+// ASCII as their UTF-8 bytes. ESC needs care, because a loose Esc ends
 // the viewer: ESC alone is Esc; ESC and a letter or digit is that Alt key;
 // ESC and a key is that key's Alt form; ESC [ or ESC O and an unknown
 // sequence is swallowed whole, and so is a string the terminal sends that is

@@ -39,6 +39,22 @@ char32_t simpleFold(char32_t c) {
   return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->delta);
 }
 
+int caseVariants(char32_t folded, char32_t* out, int capacity) {
+  int count = 0;
+  auto add = [&](char32_t c) {
+    if (count < capacity) out[count] = c;
+    ++count;
+  };
+  add(folded);
+  for (const FoldRun& run : kFoldRuns) {
+    // The run maps first + i * step to that plus delta, for i below count.
+    const auto offset = static_cast<std::int64_t>(folded) - run.delta - run.first;
+    if (offset >= 0 && offset % run.step == 0 && offset / run.step < run.count) add(run.first + offset);
+  }
+  if (count > 2 && capacity > 1) std::sort(out + 1, out + std::min(count, capacity));
+  return count;
+}
+
 char32_t cp1252ToUnicode(unsigned char byte) {
   if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
   return byte;

@@ -19,4 +19,9 @@ int displayWidth(char32_t character);
 // no other case.
 char32_t simpleFold(char32_t character);
 
+// Every character whose simple case folding is `folded` (itself a folded
+// character), `folded` first, then in code point order; at most `capacity`
+// of them are written to `out`. Returns how many there are.
+int caseVariants(char32_t folded, char32_t* out, int capacity);
+
 }  // namespace dolv::text

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "text/charset.h"
@@ -83,6 +84,34 @@ TEST(Unicode, SimpleCaseFolding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(simpleFold(c.character), c.folded);
+  }
+}
+
+TEST(Unicode, CaseVariantsAreEveryCharacterThatFoldsAlike) {
+  const struct {
+    const char* name;
+    char32_t folded;
+    std::u32string variants;
+  } cases[] = {
+      {"k, with the Kelvin sign", U'k', U"kK\u212A"},
+      {"sigma, final sigma", 0x03C3, U"\u03C3\u03A3\u03C2"},
+      {"e acute", 0xE9, U"\u00E9\u00C9"},
+      {"s, with long s", U's', U"sS\u017F"},
+      {"digit", U'7', U"7"},
+      {"CJK", 0x65E5, U"\u65E5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char32_t out[8];
+    const int n = caseVariants(c.folded, out, 8);
+    EXPECT_EQ(std::u32string(out, out + std::min(n, 8)), c.variants);
+  }
+  // Each character is a variant of its folding, over the planes that hold letters.
+  for (char32_t c = 0; c < 0x20000; ++c) {
+    char32_t out[8];
+    const int n = caseVariants(simpleFold(c), out, 8);
+    ASSERT_LE(n, 8);
+    ASSERT_NE(std::find(out, out + n, c), out + n) << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 

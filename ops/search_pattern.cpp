@@ -1,0 +1,278 @@
+#include "ops/search_pattern.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "text/cp437.h"
+#include "text/decode.h"
+#include "text/unicode.h"
+
+namespace dolv {
+namespace {
+
+using CaseTable = std::array<std::uint8_t, 256>;
+
+// Each byte of an 8-bit charset mapped to the capital of its case pair, by
+// the Unicode simple case folding of the characters the bytes stand for: two
+// bytes pair when their characters fold alike. A byte with no partner in the
+// charset (α in code page 437, whose capital it lacks) and a byte the charset
+// leaves undefined stand for themselves.
+CaseTable buildCaseTable(Charset charset) {
+  constexpr char32_t kNone = 0xFFFFFFFF;
+  std::array<char32_t, 256> character{}, folded{};
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const text::CharRead r = text::readChar(charset, std::string_view(&byte, 1));
+    character[b] = r.valid ? r.character : kNone;
+    folded[b] = r.valid ? text::simpleFold(r.character) : kNone;
+  }
+  CaseTable table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = static_cast<std::uint8_t>(b);
+    if (folded[b] == kNone) continue;
+    // The first byte of the pair that its folding changes: the capital.
+    for (int other = 0; other < 256; ++other) {
+      if (folded[other] == folded[b] && character[other] != folded[other]) {
+        table[b] = static_cast<std::uint8_t>(other);
+        break;
+      }
+    }
+  }
+  return table;
+}
+
+const CaseTable& caseTable(Charset charset) {
+  static const CaseTable tables[] = {buildCaseTable(Charset::Cp437), buildCaseTable(Charset::Cp1252),
+                                     buildCaseTable(Charset::Latin1)};
+  switch (charset) {
+    case Charset::Cp1252:
+      return tables[1];
+    case Charset::Latin1:
+      return tables[2];
+    default:
+      return tables[0];
+  }
+}
+
+// The characters of UTF-8 text; false when a byte starts no character.
+bool decodeText(std::string_view text, std::u32string& out) {
+  while (!text.empty()) {
+    const text::CharRead r = text::readChar(Charset::Utf8, text);
+    if (!r.valid) return false;
+    out += r.character;
+    text.remove_prefix(static_cast<std::size_t>(r.length));
+  }
+  return true;
+}
+
+std::string utf8Of(char32_t c) {
+  std::string s;
+  appendUtf8(s, c);
+  return s;
+}
+
+// How many bytes pass a filter of one (mask, value) group.
+int passing(std::uint8_t mask) { return 1 << std::popcount(mask); }
+
+// The filter that lets every byte of `set` pass, and as few others as one
+// or two (mask, value) groups can: bytes that differ in one bit (the two
+// cases of an ASCII letter) share a group exactly.
+BytesFilter filterOf(const std::array<bool, 256>& set) {
+  std::vector<std::uint8_t> bytes;
+  for (int b = 0; b < 256; ++b)
+    if (set[b]) bytes.push_back(static_cast<std::uint8_t>(b));
+  BytesFilter f;
+  if (bytes.empty()) return f;
+  auto groupMask = [&](unsigned members, std::uint8_t& value) {
+    std::uint8_t mask = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if ((members >> i & 1) == 0) continue;
+      if (first) value = bytes[i];
+      mask |= static_cast<std::uint8_t>(bytes[i] ^ value);
+      first = false;
+    }
+    value |= mask;
+    return mask;
+  };
+  const unsigned all = bytes.size() >= 32 ? ~0u : (1u << bytes.size()) - 1;
+  f.mask1 = groupMask(all, f.value1);
+  f.mask2 = f.mask1;
+  f.value2 = f.value1;
+  f.cases = f.mask1 == 0 ? 1 : 2;
+  int best = passing(f.mask1);
+  // Two groups, the first holding bytes[0]: tried for every split while the
+  // splits are few.
+  if (bytes.size() <= 12) {
+    for (unsigned members = 1; members < all; members += 2) {
+      std::uint8_t v1 = 0, v2 = 0;
+      const std::uint8_t m1 = groupMask(members, v1);
+      const std::uint8_t m2 = groupMask(all & ~members, v2);
+      const int cost = passing(m1) + passing(m2);
+      if (cost < best) {
+        best = cost;
+        f = {m1, v1, m2, v2, 3};
+      }
+    }
+  }
+  return f;
+}
+
+int passingCount(const BytesFilter& f) {
+  if (f.cases == 0) return 0;
+  return f.cases == 3 ? passing(f.mask1) + passing(f.mask2) : passing(f.mask1);
+}
+
+}  // namespace
+
+std::string foldSearchText(Charset charset, std::string_view typed) {
+  std::string out;
+  while (!typed.empty()) {
+    const text::CharRead r = text::readChar(Charset::Utf8, typed);
+    const std::string_view spelled = typed.substr(0, static_cast<std::size_t>(r.length));
+    typed.remove_prefix(static_cast<std::size_t>(r.length));
+    if (!r.valid) {
+      out += spelled;
+      continue;
+    }
+    if (charset == Charset::Utf8) {
+      appendUtf8(out, text::simpleFold(r.character));
+      continue;
+    }
+    std::string byte;
+    if (!text::appendInCharset(charset, r.character, byte) || byte.size() != 1) {
+      out += spelled;
+      continue;
+    }
+    const std::uint8_t capital = caseTable(charset)[static_cast<std::uint8_t>(byte[0])];
+    if (capital == static_cast<std::uint8_t>(byte[0])) {
+      out += spelled;
+    } else {
+      const char c = static_cast<char>(capital);
+      appendUtf8(out, text::readChar(charset, std::string_view(&c, 1)).character);
+    }
+  }
+  return out;
+}
+
+SearchPattern::SearchPattern(Charset charset, std::string_view text, bool ignoreCase) {
+  std::u32string characters;
+  if (text.empty() || !decodeText(text, characters)) return;
+
+  // Each place of the text: the spellings the document may have there.
+  std::vector<std::vector<std::string>> places;
+  if (ignoreCase && charset == Charset::Utf8) {
+    kind_ = Kind::UnicodeFold;
+    for (char32_t c : characters) {
+      const char32_t folded = text::simpleFold(c);
+      folded_ += folded;
+      char32_t variants[8];
+      const int n = std::min(text::caseVariants(folded, variants, 8), 8);
+      std::vector<std::string>& spellings = places.emplace_back();
+      for (int i = 0; i < n; ++i) spellings.push_back(utf8Of(variants[i]));
+    }
+  } else {
+    for (char32_t c : characters)
+      if (!text::appendInCharset(charset, c, bytes_)) return;
+    if (ignoreCase) {
+      kind_ = Kind::ByteFold;
+      table_ = &caseTable(charset);
+      for (char& b : bytes_) b = static_cast<char>((*table_)[static_cast<std::uint8_t>(b)]);
+    }
+    for (char b : bytes_) {
+      std::vector<std::string>& spellings = places.emplace_back();
+      if (!table_) {
+        spellings.emplace_back(1, b);
+        continue;
+      }
+      for (int other = 0; other < 256; ++other)
+        if ((*table_)[other] == static_cast<std::uint8_t>(b)) spellings.emplace_back(1, static_cast<char>(other));
+    }
+  }
+  describe(places);
+}
+
+SearchPattern SearchPattern::exactBytes(std::string_view bytes) {
+  SearchPattern p;
+  if (bytes.empty()) return p;
+  p.bytes_ = bytes;
+  std::vector<std::vector<std::string>> places;
+  for (char b : bytes) places.push_back({std::string(1, b)});
+  p.describe(places);
+  return p;
+}
+
+void SearchPattern::describe(const std::vector<std::vector<std::string>>& places) {
+  for (const auto& spellings : places) {
+    std::size_t least = spellings.front().size(), most = least;
+    for (const std::string& s : spellings) {
+      least = std::min(least, s.size());
+      most = std::max(most, s.size());
+    }
+    minLength_ += least;
+    maxLength_ += most;
+  }
+
+  // The bytes that may stand at each offset below minLength, over every
+  // combination of spellings: `reach` holds the offsets at which the next
+  // place may begin.
+  std::vector<std::array<bool, 256>> sets(minLength_, std::array<bool, 256>{});
+  std::vector<char> reach(maxLength_ + 1, 0), next(maxLength_ + 1, 0);
+  reach[0] = 1;
+  for (const auto& spellings : places) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t o = 0; o <= maxLength_; ++o) {
+      if (!reach[o]) continue;
+      for (const std::string& s : spellings) {
+        for (std::size_t k = 0; k < s.size() && o + k < minLength_; ++k) sets[o + k][static_cast<std::uint8_t>(s[k])] = true;
+        next[o + s.size()] = 1;
+      }
+    }
+    reach.swap(next);
+  }
+
+  // The second byte looked at is the last one every occurrence has, as far
+  // from the first as can be (text's neighbouring bytes go together more
+  // often), unless it lets many bytes pass; then the offset that lets the
+  // fewest pass.
+  secondOffset_ = minLength_ - 1;
+  int passes = passingCount(filterOf(sets[secondOffset_]));
+  if (passes > 4) {
+    for (std::size_t j = minLength_ - 1; j-- > 1;) {
+      const int p = passingCount(filterOf(sets[j]));
+      if (p < passes) {
+        passes = p;
+        secondOffset_ = j;
+      }
+    }
+  }
+  firstSet_ = sets[0];
+  secondSet_ = sets[secondOffset_];
+  first_ = filterOf(firstSet_);
+  second_ = filterOf(secondSet_);
+  cases_ = first_.cases == 0 || second_.cases == 0 ? 0 : std::max(first_.cases, second_.cases);
+  findable_ = cases_ > 0;
+}
+
+std::size_t SearchPattern::matchFolded(const char* at, const char* end) const {
+  const char* p = at;
+  for (char32_t wanted : folded_) {
+    if (p >= end) return 0;
+    const auto b = static_cast<unsigned char>(*p);
+    char32_t c;
+    if (b < 0x80) {
+      c = b >= 'A' && b <= 'Z' ? b + 32 : b;
+      ++p;
+    } else {
+      const text::CharRead r = text::readChar(Charset::Utf8, std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (!r.valid) return 0;
+      c = text::simpleFold(r.character);
+      p += r.length;
+    }
+    if (c != wanted) return 0;
+  }
+  return static_cast<std::size_t>(p - at);
+}
+
+}  // namespace dolv
