@@ -237,7 +237,7 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
     console.setColours(status.foreground, status.background);
     console.moveCursor(2, 1);
     console.clearToEndOfRow();
-    console.printText("String \"" + wanted + "\" not found", true);
+    console.printCharacters("String \"" + wanted + "\" not found", true);
     viewer.run.keepRow = 2;
     return;
   }

@@ -160,10 +160,10 @@ SearchPattern::SearchPattern(Charset charset, std::string_view text, bool ignore
   std::u32string characters;
   if (text.empty() || !decodeText(text, characters)) return;
 
-  // Each place of the text: the spellings the document may have there.
-  std::vector<std::vector<std::string>> places;
   if (ignoreCase && charset == Charset::Utf8) {
     kind_ = Kind::UnicodeFold;
+    // Each place of the text: the spellings the document may have there.
+    std::vector<std::vector<std::string>> places;
     for (char32_t c : characters) {
       const char32_t folded = text::simpleFold(c);
       folded_ += folded;
@@ -172,35 +172,52 @@ SearchPattern::SearchPattern(Charset charset, std::string_view text, bool ignore
       std::vector<std::string>& spellings = places.emplace_back();
       for (int i = 0; i < n; ++i) spellings.push_back(utf8Of(variants[i]));
     }
-  } else {
-    for (char32_t c : characters)
-      if (!text::appendInCharset(charset, c, bytes_)) return;
-    if (ignoreCase) {
-      kind_ = Kind::ByteFold;
-      table_ = &caseTable(charset);
-      for (char& b : bytes_) b = static_cast<char>((*table_)[static_cast<std::uint8_t>(b)]);
-    }
-    for (char b : bytes_) {
-      std::vector<std::string>& spellings = places.emplace_back();
-      if (!table_) {
-        spellings.emplace_back(1, b);
-        continue;
-      }
-      for (int other = 0; other < 256; ++other)
-        if ((*table_)[other] == static_cast<std::uint8_t>(b)) spellings.emplace_back(1, static_cast<char>(other));
-    }
+    describe(places);
+    return;
   }
-  describe(places);
+  for (char32_t c : characters)
+    if (!text::appendInCharset(charset, c, bytes_)) return;
+  if (ignoreCase) {
+    kind_ = Kind::ByteFold;
+    table_ = &caseTable(charset);
+    for (char& b : bytes_) b = static_cast<char>((*table_)[static_cast<std::uint8_t>(b)]);
+  }
+  describeBytes();
 }
 
 SearchPattern SearchPattern::exactBytes(std::string_view bytes) {
   SearchPattern p;
   if (bytes.empty()) return p;
   p.bytes_ = bytes;
-  std::vector<std::vector<std::string>> places;
-  for (char b : bytes) places.push_back({std::string(1, b)});
-  p.describe(places);
+  p.describeBytes();
   return p;
+}
+
+void SearchPattern::describeBytes() {
+  // One byte a place: the byte, or ignoring case every byte of its pair.
+  auto setAt = [this](std::size_t j) {
+    std::array<bool, 256> set{};
+    const auto b = static_cast<std::uint8_t>(bytes_[j]);
+    if (!table_) {
+      set[b] = true;
+    } else {
+      for (int other = 0; other < 256; ++other) set[other] = (*table_)[other] == b;
+    }
+    return set;
+  };
+  minLength_ = maxLength_ = secondOffset_ = bytes_.size() - 1;
+  ++minLength_;
+  ++maxLength_;
+  setFilters(setAt(0), setAt(secondOffset_));
+}
+
+void SearchPattern::setFilters(const std::array<bool, 256>& firstSet, const std::array<bool, 256>& secondSet) {
+  firstSet_ = firstSet;
+  secondSet_ = secondSet;
+  first_ = filterOf(firstSet_);
+  second_ = filterOf(secondSet_);
+  cases_ = first_.cases == 0 || second_.cases == 0 ? 0 : std::max(first_.cases, second_.cases);
+  findable_ = cases_ > 0;
 }
 
 void SearchPattern::describe(const std::vector<std::vector<std::string>>& places) {
@@ -247,12 +264,7 @@ void SearchPattern::describe(const std::vector<std::vector<std::string>>& places
       }
     }
   }
-  firstSet_ = sets[0];
-  secondSet_ = sets[secondOffset_];
-  first_ = filterOf(firstSet_);
-  second_ = filterOf(secondSet_);
-  cases_ = first_.cases == 0 || second_.cases == 0 ? 0 : std::max(first_.cases, second_.cases);
-  findable_ = cases_ > 0;
+  setFilters(sets[0], sets[secondOffset_]);
 }
 
 std::size_t SearchPattern::matchFolded(const char* at, const char* end) const {

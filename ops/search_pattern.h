@@ -94,6 +94,9 @@ class SearchPattern {
   // Sets the lengths and filters from the spellings the document may have
   // at each place of the text.
   void describe(const std::vector<std::vector<std::string>>& places);
+  // The same for a text of bytes_, one byte a place.
+  void describeBytes();
+  void setFilters(const std::array<bool, 256>& firstSet, const std::array<bool, 256>& secondSet);
   std::size_t matchFolded(const char* at, const char* end) const;
 
   Kind kind_ = Kind::Exact;

@@ -107,9 +107,15 @@ class Console {
     printFormatted(printTemplate, std::span<const FormatValue>(values.begin(), values.size()));
   }
 
-  // Reads a line at the cursor: typed characters are echoed in the current
-  // colours, Backspace removes the last one, Enter ends it. Esc returns the
-  // single character 27.
+  // Prints UTF-8 text (a typed search text) as its characters, as
+  // printGlyphs prints bytes: a control character as its code page 437
+  // glyph, a byte that starts no character as U+FFFD.
+  void printCharacters(std::string_view utf8, bool lineBreak);
+
+  // Reads a line at the cursor: typed characters (key strings of one
+  // character, UTF-8) are echoed as characters in the current colours,
+  // Backspace removes the last one, Enter ends it. The line is UTF-8. Esc
+  // returns the single character 27.
   std::string readLine();
 
   // One key string without waiting. The model is presented first, unless
@@ -165,6 +171,10 @@ class Console {
   }
   std::uint8_t currentAttribute() const { return makeAttribute(colours_.foreground, colours_.background); }
   void putGlyph(std::uint8_t character);
+  // Puts one character at the cursor as putGlyph does (`utf8` its bytes, for
+  // the plain stream); returns the cells it took: 2 for a wide one, 3 when
+  // it went to the next row for want of room, 0 for a combining mark.
+  int putCharacter(char32_t character, std::string_view utf8);
   void newLine();
   void scrollUp();
   void emitPlain(std::string_view text);

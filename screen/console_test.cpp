@@ -186,6 +186,35 @@ TEST_F(ConsoleTest, ReadLineEditsAndEnds) {
   EXPECT_EQ(console.readLine(), "");
 }
 
+// The characters of a row as UTF-8, a wide one once, blanks at the end left out.
+std::string characters(const Console& console, int r) {
+  std::string text;
+  for (int c = 1; c <= console.columns(); ++c) {
+    const Cell cell = console.readCell(r, c);
+    if (cell.width != 0) appendUtf8(text, cell.character);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(ConsoleTest, ReadLineTakesCharactersOutsideAscii) {
+  terminal.text("Gda\u0144sk \u65e5\u672c").key("\x08").text("\u00e9\r");
+  console.moveCursor(2, 1);
+  console.printText("Q? ", false);
+  EXPECT_EQ(console.readLine(), "Gda\u0144sk \u65e5\u00e9");
+  EXPECT_EQ(characters(console, 2), "Q? Gda\u0144sk \u65e5\u00e9");
+  EXPECT_EQ(console.readCell(2, 11).width, 2);
+  EXPECT_EQ(console.readCell(2, 13).character, 0xE9u);
+
+  // A wide character with no room left on the row starts the next one, and
+  // Backspace takes it back whole.
+  console.moveCursor(2, 1);
+  console.printText(std::string(79, '.'), false);
+  terminal.text("\u65e5x").key("\x08").key("\x08").text("y\r");
+  EXPECT_EQ(console.readLine(), "y");
+  EXPECT_EQ(characters(console, 2), std::string(79, '.') + "y");
+  EXPECT_EQ(characters(console, 3), "");
+}
+
 TEST_F(ConsoleTest, PlainModeWritesLinesAndClearsNothing) {
   console.printText("Hello", true);
   console.printText("\x0cWorld\x01", false);

@@ -70,8 +70,8 @@ keys_and_esc() {
     e2e_send "$name" "$key"
     e2e_wait_for "$name" "KEY $n: $want |" 5 || { echo "key $key"; return 1; }
   done <<< "$KEYS"
-  # Typed text outside ASCII becomes code page 437; unknown sequences vanish.
-  n=$((n + 1)); e2e_send_literal "$name" "é"; e2e_wait_for "$name" "KEY $n: 130 |" || return 1
+  # Typed text outside ASCII is a key of its UTF-8 bytes (195 169 for é); unknown sequences vanish.
+  n=$((n + 1)); e2e_send_literal "$name" "é"; e2e_wait_for "$name" "KEY $n: 195169 |" || return 1
   e2e_send_hex "$name" 1b 5b 31 3b 39 50
   e2e_send_hex "$name" 1b 5b 49
   n=$((n + 1)); e2e_send_literal "$name" "x"; e2e_wait_for "$name" "KEY $n: 120 |" || return 1
