@@ -92,7 +92,7 @@ void showStatusLine(Console& console, std::string_view field, int row, std::stri
     cells.insert(cells.end(), tail.begin(), tail.end());
   }
   // The field blank in the current colours, then the characters in it.
-  console.printFormatted(field, {std::string_view()});
+  console.printFormatted(field, {std::string_view("")});
   int column = 1;
   for (const Cell& c : cells) {
     if (column + c.width - 1 > kScreenColumns) break;
