@@ -103,10 +103,10 @@ FileSpec EXTFSPEC(FileSystem& fs, std::string_view spec, std::string_view defaul
     s.erase(0, 1);
     t.erase(0, 1);
   } else if (status == SpecStatus::Valid) {
-    std::string current = workingDirectory(fs);
-    directories = componentsOf(current);
-    std::replace(current.begin(), current.end(), '/', '\\');
+    const std::string current = currentDirectory(fs, drive);
     if (current.size() > 1) full += current.substr(1) + "\\";
+    // Split as the host splits it: a host name may hold a backslash.
+    directories = componentsOf(workingDirectory(fs));
   }
 
   std::size_t p = 0;
