@@ -1,10 +1,12 @@
 #include "terminal/tty_signals.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/posix_io.h"
 
@@ -32,13 +34,43 @@ volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gResized = 0;
 
 // Everything a fatal-signal handler needs, prepared in advance so the
-// handler only calls write and tcsetattr.
+// handler only calls write and tcsetattr. The terminal, its modes and the
+// restore string live in pages of their own that are read-only except
+// while setEmergencyRestore changes them: no stray write anywhere in the
+// process (the very fault a handler may be called for) can change them.
 volatile sig_atomic_t gEmergencyArmed = 0;
-int gEmergencyFd = -1;
-struct termios gEmergencyModes;
-char* gRestore = nullptr;  // as long as the longest restore string yet
-std::size_t gRestoreCapacity = 0;
-std::size_t gRestoreLength = 0;
+struct Restore {
+  int fd = -1;
+  struct termios modes {};
+  std::size_t length = 0;  // of the restore string, which follows the record
+};
+char* restoreBytes(Restore* r) { return reinterpret_cast<char*>(r + 1); }
+Restore* gRestore = nullptr;
+std::size_t gRestoreSize = 0;  // the bytes mapped
+
+// Makes the pages writable (with room for `length` bytes of restore
+// string), or read-only again. False when no pages could be had: the
+// emergency restore then stays disarmed.
+bool openRestore(std::size_t length) {
+  const std::size_t need = sizeof(Restore) + length;
+  if (gRestore && need <= gRestoreSize) return ::mprotect(gRestore, gRestoreSize, PROT_READ | PROT_WRITE) == 0;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = (need + page - 1) / page * page;
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return false;
+  auto* fresh = new (pages) Restore;
+  if (gRestore) {
+    ::mprotect(gRestore, gRestoreSize, PROT_READ);
+    fresh->fd = gRestore->fd;
+    fresh->modes = gRestore->modes;
+    ::munmap(gRestore, gRestoreSize);
+  }
+  gRestore = fresh;
+  gRestoreSize = size;
+  return true;
+}
+
+void closeRestore() { ::mprotect(gRestore, gRestoreSize, PROT_READ); }
 
 // Both ends non-blocking: a handler never waits on a full pipe (one byte
 // there is as good as many), and the drain stops when it is empty.
@@ -84,11 +116,11 @@ void onResize(int) {
 }
 
 void onFatal(int signal) {
-  if (gEmergencyArmed) {
+  if (gEmergencyArmed && gRestore) {
     gEmergencyArmed = 0;
-    ssize_t ignored = ::write(gEmergencyFd, gRestore, gRestoreLength);
+    ssize_t ignored = ::write(gRestore->fd, restoreBytes(gRestore), gRestore->length);
     (void)ignored;
-    ::tcsetattr(gEmergencyFd, TCSANOW, &gEmergencyModes);
+    ::tcsetattr(gRestore->fd, TCSANOW, &gRestore->modes);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -190,24 +222,23 @@ void SignalSet::restore() {
 
 void setEmergencyRestore(int fd, const struct termios& modes) {
   gEmergencyArmed = 0;
-  gEmergencyFd = fd;
-  gEmergencyModes = modes;
+  if (!openRestore(0)) return;
+  gRestore->fd = fd;
+  gRestore->modes = modes;
+  closeRestore();
 }
 
-// Disarmed meanwhile, so no handler can read the buffer while it changes.
+// Disarmed meanwhile, so no handler can read the pages while they change.
 void setEmergencyRestore(const std::string& bytes, bool armed) {
   gEmergencyArmed = 0;
-  if (bytes.size() > gRestoreCapacity) {
-    delete[] gRestore;
-    gRestore = new char[bytes.size()];
-    gRestoreCapacity = bytes.size();
-  }
-  if (!bytes.empty()) std::memcpy(gRestore, bytes.data(), bytes.size());
-  gRestoreLength = bytes.size();
+  if (!openRestore(bytes.size())) return;
+  if (!bytes.empty()) std::memcpy(restoreBytes(gRestore), bytes.data(), bytes.size());
+  gRestore->length = bytes.size();
+  closeRestore();
   gEmergencyArmed = armed;
 }
 
-void armEmergencyRestore(bool armed) { gEmergencyArmed = armed; }
+void armEmergencyRestore(bool armed) { gEmergencyArmed = armed && gRestore; }
 
 [[noreturn]] void dieBy(int signal) {
   ::signal(signal, SIG_DFL);

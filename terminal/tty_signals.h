@@ -87,8 +87,9 @@ class SignalSet {
 };
 
 // The emergency restore: `bytes` are written to `fd` and `modes` set there
-// by a fatal-signal handler while armed. Set it disarmed; the buffer grows
-// to any length.
+// by a fatal-signal handler while armed. Set it disarmed; the string may be
+// of any length, and between these calls nothing can write over it (its
+// pages are read-only).
 void setEmergencyRestore(int fd, const struct termios& modes);
 void setEmergencyRestore(const std::string& bytes, bool armed);
 void armEmergencyRestore(bool armed);
