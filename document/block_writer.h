@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,19 @@ class LineEnds {
   template <typename End>
   void add(std::string_view piece, End&& end) {
     const char* const data = piece.data();
-    for (std::size_t i = 0; i < piece.size(); ++i) {
+    const std::size_t n = piece.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!pendingCr_) {
+        // Eight bytes at a time past those above CR (no line end among them).
+        while (i + 8 <= n) {
+          std::uint64_t w;
+          std::memcpy(&w, data + i, 8);
+          if (((w - 0x0E0E0E0E0E0E0E0Eull) & ~w & 0x8080808080808080ull) != 0) break;
+          i += 8;
+        }
+        while (i < n && static_cast<unsigned char>(data[i]) > '\r') ++i;
+        if (i >= n) break;
+      }
       const char c = data[i];
       if (c != '\n' && c != '\r' && !pendingCr_) continue;
       if (pendingCr_) {

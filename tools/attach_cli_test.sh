@@ -32,39 +32,89 @@ done
 check "last line without end shows whole" grep -qx 'last=\[beta without end\]' info.txt
 check "LF terminator" grep -qx 'lines=2 longest=16 terminator=1' info.txt
 
-# Texts prepared for the viewer: NAME, the text, the text the program gives
-# back, the notes on stderr (grep patterns, one per kind of change).
+# Texts kept as written, byte for byte, with the charset found and told in
+# one line: NAME, the text, the charset recorded (0 code page 437, 1 UTF-8,
+# 2 Windows-1252, 3 Latin-1), the note on stderr (a grep pattern).
+kept() {  # kept NAME TEXT-PRINTF CHARSET NOTE-PATTERN [ATTACH-OPTION...]
+  k_name=$1 k_charset=$3 k_note=$4
+  printf "$2" > "k-$k_name.txt"
+  shift 4
+  expect_status 0 "keep $k_name" "$attach" --viewer "$viewer" "$@" "k-$k_name.txt" -o "k-$k_name"
+  check "keep $k_name: one note [$(cat err.txt)]" [ "$(wc -l < err.txt)" = 1 ]
+  check "keep $k_name: note [$(cat err.txt)]" grep -q "$k_note" err.txt
+  ./"k-$k_name" > "k-$k_name.out"
+  check "keep $k_name: text" cmp -s "k-$k_name.out" "k-$k_name.txt"
+  ./"k-$k_name" --info > info.txt
+  check "keep $k_name: charset $k_charset [$(grep charset= info.txt)]" grep -q "^charset=$k_charset " info.txt
+}
+kept ascii 'plain ASCII\n' 1 ': 1 line of UTF-8, the widest 11 columns, tab stops every 8 columns$'
+kept greek '\316\221\316\270\316\256\316\275\316\261, \316\272\316\261\316\273\316\267\316\274\316\255\317\201\316\261\n' 1 'the widest 15 columns'
+kept cyrillic '\320\234\320\276\321\201\320\272\320\262\320\260\n' 1 'the widest 6 columns'
+kept cjk-emoji '\346\227\245\346\234\254 \360\237\230\200!\n' 1 'the widest 8 columns'
+kept combining 'Cafe\314\201\n' 1 'the widest 4 columns'
+kept invalid-in-utf8 'Fran\347ois\n' 2 'of Windows-1252,'
+kept told-utf8 'ok\nFran\347ois\n' 1 'line 2 is the first with a byte that is not UTF-8' --charset=utf-8
+kept cp1252 'caf\351 \223quoted\224 \200\n' 2 'the widest 15 columns'
+kept cp1252-undefined 'a\nb\201\n' 2 'line 2 is the first with a byte that is not Windows-1252'
+kept latin1 'caf\351\n' 3 'of Latin-1 (as told)' --charset=latin1
+kept pc-box '\311\315\315\315\273\r\n\272 hi \272\r\n\310\315\315\315\274\r\n' 0 'of code page 437,'
+kept pc-symbols 'a \003 b \020 \344\n' 0 'of code page 437,'
+kept tabs 'a\tb\n\tc\n' 1 'the widest 9 columns, tab stops every 8 columns'
+kept tabs-4 'a\tb\n' 1 'the widest 5 columns, tab stops every 4 columns' --tabs=4
+kept tabs-glyph 'a\tb\n' 1 'the widest 3 columns, tabs shown as a glyph' --tabs 0
+kept crlf 'one\r\ntwo\r\n' 1 ': 2 lines of UTF-8'
+kept cr-only 'one\rtwo\r' 1 ': 2 lines of UTF-8'
+kept mixed 'a\r\nb\nc\rd' 1 ': 4 lines of UTF-8'
+kept raw 'Caf\303\251\ta\r\nb\n\rc' 1 ': 4 lines of UTF-8' --raw
+./k-mixed --info > info.txt
+check "mixed line ends: no lines merge" grep -qx 'lines=4 longest=1 terminator=0' info.txt
+check "mixed line ends: the last line" grep -qx 'last=\[d\]' info.txt
+check "hash recorded" grep -q '^charset=1 tabs=8 bytes=8 hash=1$' info.txt
+expect_status 2 "unknown charset" "$attach" --viewer "$viewer" --charset=ebcdic lf.txt -o x
+err_is "unknown charset" "dolv-attach: --charset: 'ebcdic' is not one of utf-8, cp1252, latin1, cp437
+Try 'dolv-attach --help' for more information."
+
+# The first version's conversion, with its notes and the record line.
 prepared() {  # prepared NAME TEXT-PRINTF WANT-PRINTF NOTES-COUNT [ATTACH-OPTION...]
   p_name=$1 p_notes=$4
   printf "$2" > "p-$p_name.txt"
   printf "$3" > "p-$p_name.want"
   shift 4
-  expect_status 0 "prepare $p_name" "$attach" --viewer "$viewer" "$@" "p-$p_name.txt" -o "p-$p_name"
+  expect_status 0 "prepare $p_name" "$attach" --viewer "$viewer" --cp437 "$@" "p-$p_name.txt" -o "p-$p_name"
   check "prepare $p_name: $(wc -l < err.txt) notes, want $p_notes [$(cat err.txt)]" [ "$(wc -l < err.txt)" = "$p_notes" ]
   ./"p-$p_name" > "p-$p_name.out"
   check "prepare $p_name: text" cmp -s "p-$p_name.out" "p-$p_name.want"
 }
-prepared utf8-in-cp437 'Caf\303\251 \342\224\200 \316\261\n' 'Caf\202 \304 \340\n' 1
-prepared utf8-lacking 'a\342\200\224b \342\202\254 \346\227\245\n' 'a-b EUR ?\n' 2
-prepared latin1 'caf\351\n' 'caf\351\n' 0
-prepared tabs 'a\tb\n' 'a       b\n' 1
-prepared tabs-4 'a\tb\n' 'a   b\n' 1 --tabs=4
-prepared tabs-kept 'a\tb\n' 'a\tb\n' 0 --tabs 0
-prepared cr-only 'one\rtwo\r' 'one\rtwo\r' 0
-prepared mixed 'a\r\nb\nc\n' 'a\nb\nc\n' 1
-prepared raw 'Caf\303\251\ta\r\nb\n\rc' 'Caf\303\251\ta\r\nb\n\rc' 0 --raw
-./p-cr-only --info > info.txt
-check "CR-only text read as lines" grep -qx 'lines=2 longest=3 terminator=1' info.txt
+prepared utf8-in-cp437 'Caf\303\251 \342\224\200 \316\261\n' 'Caf\202 \304 \340\n' 2
+prepared utf8-lacking 'a\342\200\224b \342\202\254 \346\227\245\n' 'a-b EUR ?\n' 3
+prepared latin1 'caf\351\n' 'caf\351\n' 1
+prepared tabs 'a\tb\n' 'a       b\n' 2
+prepared tabs-4 'a\tb\n' 'a   b\n' 2 --tabs=4
+prepared tabs-kept 'a\tb\n' 'a\tb\n' 1 --tabs 0
+prepared cr-only 'one\rtwo\r' 'one\rtwo\r' 1
+prepared mixed 'a\r\nb\nc\n' 'a\nb\nc\n' 2
 ./p-mixed --info > info.txt
-check "mixed line ends: no lines merge" grep -qx 'lines=3 longest=1 terminator=1' info.txt
-"$attach" --viewer "$viewer" p-utf8-lacking.txt -o x 2> err.txt
+check "converted: one kind of line end" grep -qx 'lines=3 longest=1 terminator=1' info.txt
+check "converted: code page 437" grep -q '^charset=0 tabs=0 ' info.txt
+"$attach" --viewer "$viewer" --cp437 p-utf8-lacking.txt -o x 2> err.txt
 check "note names how many and the first line" grep -qx 'dolv-attach: p-utf8-lacking.txt: 1 character that code page 437 lacks written as "?" (the first on line 1)' err.txt
 cat lf.txt | "$attach" --viewer "$viewer" - -o piped
 ./piped > piped.out
 check "text from a pipe" cmp -s piped.out lf.txt
-"$attach" --viewer "$viewer" --title "$(printf 'Caf\303\251')" lf.txt -o t437
+"$attach" --viewer "$viewer" --cp437 --title "$(printf 'Caf\303\251')" lf.txt -o t437
 ./t437 --info > info.txt
 check "UTF-8 title in code page 437" grep -q "^title=\[$(printf 'Caf\202') " info.txt
+"$attach" --viewer "$viewer" --title "$(printf 'Caf\303\251')" lf.txt -o tutf8
+./tutf8 --info > info.txt
+check "UTF-8 title kept" grep -q "^title=\[$(printf 'Caf\303\251') " info.txt
+
+# --wrap: /LWRAP in the default options.
+"$attach" --viewer "$viewer" --wrap lf.txt -o wrapped
+./wrapped --info > info.txt
+check "--wrap" grep -qx 'options=\[/PLPT1: /DOS . /LWRAP    \]' info.txt
+"$attach" --viewer "$viewer" --wrap --options '/MONO .' lf.txt -o wrapped
+./wrapped --info > info.txt
+check "--wrap with --options" grep -qx 'options=\[/MONO . /LWRAP           \]' info.txt
 
 # The output may not be a file that is read: refused before anything is written.
 cp lf.txt same.txt
@@ -77,6 +127,34 @@ check "the text is kept (link)" cmp -s same.txt lf.txt
 printf '\\c1Fhi\n' > samelogo.txt
 expect_status 1 "output is the logo" "$attach" --viewer "$viewer" --logo samelogo.txt lf.txt -o samelogo.txt
 check "the logo is kept" grep -q hi samelogo.txt
+
+# Standard input is told by its device and inode: never replaced by another name.
+cp lf.txt same.txt
+expect_status 1 "output is standard input" "$attach" --viewer "$viewer" - -o same.txt < same.txt
+err_is "output is standard input" "dolv-attach: same.txt: the output is standard input itself; name another output"
+check "the text is kept (standard input)" cmp -s same.txt lf.txt
+expect_status 1 "output through /proc/self/fd/0" "$attach" --viewer "$viewer" - -o /proc/self/fd/0 < same.txt
+check "the text is kept (/proc/self/fd/0)" cmp -s same.txt lf.txt
+expect_status 1 "text named, output through /proc/self/fd/0" "$attach" --viewer "$viewer" same.txt -o /proc/self/fd/0 < same.txt
+check "the text is kept (named)" cmp -s same.txt lf.txt
+
+# No temporary file is left, whatever ends the run: the output is written
+# unnamed and named only when it is whole.
+awk 'BEGIN { for (i = 0; i < 1000000; i++) print "a line of text to make the output larger" }' > large.txt
+mkdir -p outdir
+for sig in KILL USR1 ALRM TERM INT; do
+  "$attach" --viewer "$viewer" large.txt -o outdir/out 2> /dev/null &
+  pid=$!
+  sleep 0.05
+  kill -s "$sig" "$pid" 2> /dev/null
+  wait "$pid"
+  check "no temporary file after SIG$sig [$(ls -A outdir)]" [ -z "$(ls -A outdir | grep -v '^out$')" ]
+  rm -f outdir/out
+done
+expect_status 1 "file size limit" sh -c "ulimit -f 100; exec \"\$@\"" sh "$attach" --viewer "$viewer" large.txt -o outdir/limited
+check "file size limit: the reason [$(cat err.txt)]" grep -q '^dolv-attach: outdir/limited: File too large$' err.txt
+check "file size limit: nothing left [$(ls -A outdir)]" [ -z "$(ls -A outdir)" ]
+rm -f large.txt
 
 # The date as the status line shows one, or refused.
 expect_status 1 "ISO date" "$attach" --viewer "$viewer" --date 2024-12-25 lf.txt -o x
@@ -143,19 +221,30 @@ err_is "bad logo" "dolv-attach: badlogo.txt: line 1: a logo starts with a colour
 
 # Refusals: exit 1, one line, the line number; the old output stays.
 cp notes keep && cp notes guarded
-awk 'BEGIN { for (i = 0; i < 16001; i++) print "x" }' > many.txt
-expect_status 1 "16001 lines" "$attach" --viewer "$viewer" many.txt -o guarded
-err_is "16001 lines" "dolv-attach: many.txt: line 16001: more than 16000 lines"
-awk 'BEGIN { for (i = 0; i < 16000; i++) print "x" }' > full.txt
-expect_status 0 "16000 lines" "$attach" --viewer "$viewer" full.txt -o full
-./full > full.out
-check "16000 lines round trip" cmp -s full.out full.txt
-awk 'BEGIN { print "ok"; s = ""; for (i = 0; i < 6000; i++) s = s "w"; print s }' > wide.txt
-expect_status 1 "6000-byte line" "$attach" --viewer "$viewer" wide.txt -o guarded
-err_is "6000-byte line" "dolv-attach: wide.txt: line 2: 6000 bytes long (at most 5999)"
-awk 'BEGIN { s = ""; for (i = 0; i < 5992; i++) s = s "w"; print s "\tx" }' > tabbed.txt
-expect_status 1 "a line that tabs make too long" "$attach" --viewer "$viewer" tabbed.txt -o guarded
-err_is "a line that tabs make too long" "dolv-attach: tabbed.txt: line 1: 6001 bytes long (at most 5999)"
+# The limits: 16,000,000 lines, a text below 2 GiB, a line as long as the text.
+awk 'BEGIN { for (i = 0; i < 16000000; i++) print "x" }' > many.txt
+expect_status 0 "16000000 lines" "$attach" --viewer "$viewer" many.txt -o many
+./many > many.out
+check "16000000 lines round trip" cmp -s many.out many.txt
+./many --info > info.txt
+check "16000000 lines counted" grep -qx 'lines=16000000 longest=1 terminator=1' info.txt
+rm -f many many.out
+echo y >> many.txt
+expect_status 1 "16000001 lines" "$attach" --viewer "$viewer" many.txt -o guarded
+err_is "16000001 lines" "dolv-attach: many.txt: line 16000001: more than 16000000 lines"
+printf 'no line end' >> many.txt
+expect_status 1 "16000001 lines, the last without a line end" "$attach" --viewer "$viewer" many.txt -o guarded
+rm -f many.txt
+# (A sparse file: the refusal comes as its 2 GiB are read, before anything is written.)
+printf 'x\ny' > one.txt && truncate -s 2147483648 one.txt
+expect_status 1 "a text of 2 GiB" "$attach" --viewer "$viewer" one.txt -o guarded
+err_is "a text of 2 GiB" "dolv-attach: one.txt: line 2: the text reaches 2 GiB (a text holds at most 2147483647 bytes)"
+rm -f one.txt
+awk 'BEGIN { print "ok"; s = "0123456789"; while (length(s) < 2000000) s = s s; print substr(s, 1, 2000000) }' > wide.txt
+expect_status 0 "2000000-byte line" "$attach" --viewer "$viewer" wide.txt -o wide
+err_is "2000000-byte line" "dolv-attach: wide.txt: 2 lines of UTF-8, the widest 2000000 columns, tab stops every 8 columns"
+./wide > wide.out
+check "2000000-byte line round trip" cmp -s wide.out wide.txt
 expect_status 1 "31-character title" "$attach" --viewer "$viewer" --title 'A title of thirty-one characters' lf.txt -o guarded
 err_is "31-character title" "dolv-attach: --title: 'A title of thirty-one characters' is 32 characters; the field holds at most 30"
 expect_status 1 "9-character name" "$attach" --viewer "$viewer" --name ABCDEFGHI lf.txt -o guarded

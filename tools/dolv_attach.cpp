@@ -2,11 +2,14 @@
 // viewer's executable image (whatever was attached to that viewer before is
 // left behind), patches the identity fields, appends the glyph, logo and
 // document blocks and the text, and replaces the output atomically.
+#include <nettle/sha2.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "tools/host_files.h"
 #include "tools/text_conversion.h"
 #include "tools/text_formats.h"
+#include "tools/text_scan.h"
 
 #ifndef DOLV_VERSION
 #define DOLV_VERSION "unknown"
@@ -31,18 +35,19 @@ constexpr char kProgram[] = "dolv-attach";
 constexpr char kStandardOptions[] = "/-MONO /PLPT1: /DOS . ***";
 constexpr std::size_t kPieceBytes = 128 * 1024;     // the text and the viewer pass through in pieces of this size
 constexpr std::uint64_t kSmallFileLimit = 1 << 20;  // a logo or glyph file larger than this is no logo or glyph file
-constexpr int kMaxTabWidth = 100;
+constexpr int kMaxTabWidth = layout::kMaxTabWidth;
+constexpr std::size_t kEntryBufferBytes = 64 * 1024;  // index entries pass to the output in pieces of this size
 
 constexpr char kHelp[] = R"(Usage: dolv-attach [OPTION]... TEXTFILE -o OUTPUT
 Make OUTPUT, a program that shows TEXTFILE: a copy of the DOLV viewer with the
 text attached behind it. Run OUTPUT to read the text; run it with its output
-redirected to get the attached text back. TEXTFILE may be - (standard input)
-or a pipe.
+redirected to get the attached text back, byte for byte. TEXTFILE may be -
+(standard input) or a pipe.
 
   -o, --output=OUTPUT  the program to write (replaced atomically, mode 0755
                        less the umask); never one of the files read
-      --title=TEXT     title on the status line (at most 30 characters;
-                       default: the text file's name)
+      --title=TEXT     title on the status line (at most 30 bytes; default:
+                       the text file's name)
       --date=TEXT      date on the status line, MM/DD/YY or MM/DD/YY HH:MM
                        (default: the text file's time, or SOURCE_DATE_EPOCH
                        when set); an empty TEXT shows none
@@ -51,9 +56,15 @@ or a pipe.
       --options=TEXT   the built-in default options (at most 25 characters;
                        default: "/-MONO /PLPT1: /DOS . ***"; keep the "." token
                        or the title and date are not shown)
-      --tabs=N         expand tabs to multiples of N columns (default 8;
-                       0 keeps them, shown as a tab glyph)
-      --raw            attach the text's bytes exactly as they are
+      --wrap           show long lines wrapped at the window's edge: /LWRAP
+                       in the default options
+      --charset=SET    the text's character set: utf-8, cp1252, latin1 or
+                       cp437 (default: found from the text, see below)
+      --tabs=N         tab stops every N columns (default 8; 0 shows a tab
+                       as a tab glyph)
+      --cp437          the classic PC look: the text written in code page
+                       437, tabs expanded, one kind of line end
+      --raw            the default: the text as it is (kept for old scripts)
       --logo=FILE      an opening screen, shown before the text
       --glyphs=FILE    replacement character shapes for the help screen
       --viewer=PATH    the viewer to copy (default: dolv-bare beside
@@ -61,8 +72,21 @@ or a pipe.
       --help           show this help and exit
       --version        show the version and exit
 
-The viewer shows each byte of the text as a code page 437 character in one
-cell, so unless --raw is given the text is prepared for it, with one line on
+The text is attached as it is: every byte, tab and line end (CR LF, LF, CR
+alone, or a mix) stays, and the program records the text's character set,
+its tab width and its SHA-256 (OUTPUT --info shows them, OUTPUT --verify
+checks the text against its hash). Without --charset the set is UTF-8 when
+the text is valid UTF-8 (plain ASCII included); otherwise code page 437 when
+it looks like a PC text (box-drawing and block bytes in runs, or the control
+bytes a PC text uses as symbols), else Windows-1252. One line on standard
+error says what was recorded, and names the first line with a byte that is
+not valid in that set; the viewer shows such a byte as <E9>.
+
+The text may hold at most 16000000 lines and fewer than 2147483648 bytes
+(2 GiB); a line may be as long as the text. A last line without a line end
+is shown as it is.
+
+With --cp437 the first version's conversion is made, with one line on
 standard error for each kind of change:
   - UTF-8 text becomes code page 437: characters that code page 437 has
     become theirs, common ones it lacks their ASCII forms (- for dashes,
@@ -71,8 +95,6 @@ standard error for each kind of change:
   - tabs are expanded (see --tabs);
   - CR LF, LF and CR all end lines; a text that mixes them gets the one it
     uses most for all.
-The text may hold at most 16000 lines of at most 5999 bytes each. A last
-line without a line end is shown as it is.
 
 Logo file: the text of the screen, code page 437. \cHH (two hex digits)
 starts text in attribute HH (low digit foreground, high digit background, bit
@@ -91,10 +113,13 @@ drops the attached text: install attached programs as they are, for example
 with CMake's install(PROGRAMS).
 )";
 
+constexpr char kWrapOptions[] = "/PLPT1: /DOS . /LWRAP";  // the standard ones with /LWRAP for /-MONO, the default
+
 struct Options {
   std::string textFile, output, viewer, logoFile, glyphFile;
-  bool haveTitle = false, haveDate = false, haveName = false, haveTabs = false;
-  bool raw = false;
+  bool haveTitle = false, haveDate = false, haveName = false, haveTabs = false, haveOptions = false;
+  bool cp437 = false, wrap = false;
+  std::optional<Charset> charset;  // --charset
   int tabWidth = 8;
   std::string title, date, name, defaults = kStandardOptions;
 };
@@ -235,54 +260,106 @@ void printNotes(const std::string& textFile, const ConversionNotes& notes, int t
        std::string("of another kind written as ") + end + ", the text's most common");
 }
 
-// Appends the document block and the text: the text as it stands when it
-// needs nothing done (indexed by `asItStands` on the first reading), else
-// converted on a second reading, with its block written last over room kept
-// for it. The lines of a converted text are those the survey counted.
-Result<ConversionNotes> appendText(AtomicOutput& out, HostFile& text, std::uint64_t textSize, const Options& o,
-                                   const TextSurvey& survey, LineIndexer& asItStands, std::vector<char>& buffer) {
-  const bool convert = !o.raw && (survey.utf8() || (survey.tabs() > 0 && o.tabWidth > 0) || survey.lineEndsNeedWork());
-  if (!convert) {
-    auto index = asItStands.finish();
-    if (!index.ok()) return fail(o.textFile + ": " + index.error());
-    if (auto written = out.append(encodeDocumentBlock(*index)); !written) return fail(written.error());
-    if (auto copied = out.appendCopy(text, o.textFile, textSize); !copied) return fail(copied.error());
-    return ConversionNotes{};
-  }
-  const std::int64_t lines = survey.lines();
-  if (lines > kMaxLines)
-    return fail(o.textFile + ": line " + std::to_string(kMaxLines + 1) + ": more than " + std::to_string(kMaxLines) +
-                " lines");
-  const std::uint64_t blockAt = out.size();
-  const std::size_t blockBytes =
-      layout::kDocumentHeaderBytes + layout::kIndexEntryBytes * static_cast<std::size_t>(lines + 1);
-  if (auto kept = out.append(std::string(blockBytes, '\0')); !kept) return fail(kept.error());
+// What the second reading recorded.
+struct Recorded {
+  DocumentRecord record;
+  std::int64_t firstInvalidLine = 0;
+  ConversionNotes notes;  // --cp437 only
+};
 
-  const std::string terminator = survey.mostUsedEnd();
-  TextConverter converter(survey.utf8(), o.tabWidth, terminator);
-  LineIndexer indexer(terminator);
-  std::string converted;
-  auto put = [&]() -> Result<void> {
-    if (auto added = indexer.add(converted); !added) return fail(o.textFile + ": " + added.error());
-    auto written = out.append(converted);
-    converted.clear();
-    return written;
+// Appends the document block and the text on a second reading: room for the
+// block first (its size follows from the `lines` the first reading counted),
+// then the text as it is (or, with --cp437, converted), each piece measured,
+// hashed and indexed on its way; the index goes into the room in pieces and
+// the block's header last. Memory stays a few pieces whatever the size.
+Result<Recorded> appendText(AtomicOutput& out, HostFile& text, std::uint64_t textSize, const Options& o,
+                            std::int64_t lines, Charset charset, const TextSurvey* survey, std::vector<char>& buffer) {
+  const std::uint64_t blockAt = out.size();
+  const std::uint64_t indexAt = blockAt + layout::kRecordHeaderBytes;
+  if (auto kept = out.reserve(indexAt - blockAt + layout::kIndexEntryBytes * static_cast<std::uint64_t>(lines + 1)); !kept)
+    return fail(kept.error());
+
+  Recorded r;
+  r.record.charset = charset;
+  r.record.tabWidth = o.cp437 ? 0 : o.tabWidth;  // --cp437 expands tabs, or keeps them as glyphs
+  std::string entries;
+  layout::putU32(entries, 0);
+  std::uint64_t entriesAt = indexAt;
+  Result<void> entryWrite;
+  auto flushEntries = [&]() {
+    if (entryWrite) entryWrite = out.writeAt(entriesAt, entries);
+    entriesAt += entries.size();
+    entries.clear();
   };
-  auto copied = readPieces(text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) {
-    converter.convert(piece, converted);
-    return put();
+  auto entry = [&](std::uint32_t e) {
+    layout::putU32(entries, e);
+    if (entries.size() >= kEntryBufferBytes) flushEntries();
+  };
+  LineEnds ends;
+  TextColumns columns(charset, r.record.tabWidth);
+  sha256_ctx hash;
+  sha256_init(&hash);
+  std::uint64_t written = 0;
+  auto put = [&](std::string_view piece) -> Result<void> {
+    if (written + piece.size() >= static_cast<std::uint64_t>(kMaxTextBytes))
+      return fail(o.textFile + ": the text reaches 2 GiB (a text holds at most " + std::to_string(kMaxTextBytes - 1) +
+                  " bytes)");
+    ends.add(piece, entry);
+    if (ends.lines() > lines) return fail(o.textFile + ": the text changed while it was read");
+    columns.add(piece);
+    sha256_update(&hash, piece.size(), reinterpret_cast<const std::uint8_t*>(piece.data()));
+    written += piece.size();
+    if (!entryWrite) return fail(entryWrite.error());
+    return out.append(piece);
+  };
+
+  std::optional<TextConverter> converter;
+  if (o.cp437) converter.emplace(survey->utf8(), o.tabWidth, survey->mostUsedEnd());
+  std::string converted;
+  auto copied = readPieces(text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
+    if (!converter) return put(piece);
+    converted.clear();
+    converter->convert(piece, converted);
+    return put(converted);
   });
   if (!copied) return fail(copied.error());
-  converter.finish(converted);
-  if (auto last = put(); !last) return fail(last.error());
-  auto index = indexer.finish(lines > indexer.lines());
-  if (!index.ok()) return fail(o.textFile + ": " + index.error());
-  std::string block = encodeDocumentBlock(*index);
-  if (block.size() != blockBytes)
-    return fail(o.textFile + ": the converted text has " + std::to_string(index->lineCount) + " lines, not " +
-                std::to_string(lines));
-  if (auto written = out.writeAt(blockAt, block); !written) return fail(written.error());
-  return converter.notes();
+  if (converter) {
+    converted.clear();
+    converter->finish(converted);
+    if (auto last = put(converted); !last) return fail(last.error());
+    r.notes = converter->notes();
+  }
+  ends.finish(entry);
+  // A converted last line whose every character was dropped is still a line.
+  if (converter && ends.lines() == lines - 1) entry(static_cast<std::uint32_t>(written + 1));
+  else if (ends.lines() != lines) return fail(o.textFile + ": the text changed while it was read");
+  columns.finish();
+  flushEntries();
+  if (!entryWrite) return fail(entryWrite.error());
+
+  r.record.lineCount = static_cast<std::int32_t>(lines);
+  r.record.longestLine = columns.widest();
+  r.record.textBytes = static_cast<std::uint32_t>(written);
+  r.record.hasHash = true;
+  sha256_digest(&hash, SHA256_DIGEST_SIZE, r.record.hash.data());
+  r.firstInvalidLine = columns.firstInvalidLine();
+  if (auto head = out.writeAt(blockAt, encodeRecordHeader(r.record)); !head) return fail(head.error());
+  return r;
+}
+
+// The one line on standard error that says what was recorded.
+void printRecord(const std::string& textFile, const Recorded& r, bool chosen, bool converted) {
+  std::string line = std::string(kProgram) + ": " + (textFile == "-" ? "standard input" : textFile) + ": " +
+                     std::to_string(r.record.lineCount) + (r.record.lineCount == 1 ? " line" : " lines") + " of " +
+                     std::string(text::charsetName(r.record.charset)) + (chosen ? " (as told)" : "") +
+                     ", the widest " + std::to_string(r.record.longestLine) + " columns, ";
+  line += converted                ? std::string("converted")
+           : r.record.tabWidth > 0 ? "tab stops every " + std::to_string(r.record.tabWidth) + " columns"
+                                   : std::string("tabs shown as a glyph");
+  if (r.firstInvalidLine > 0)
+    line += "; line " + std::to_string(r.firstInvalidLine) + " is the first with a byte that is not " +
+            std::string(text::charsetName(r.record.charset)) + " (shown as <XX>)";
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 Result<int> parseTabs(const std::string& value) {
@@ -296,7 +373,8 @@ int run(int argc, char** argv) {
   Options o;
   std::vector<std::string> plain;
   bool optionsEnded = false;
-  std::string tabs;
+  std::string tabs, charsetName;
+  bool haveCharset = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -315,8 +393,13 @@ int run(int argc, char** argv) {
       std::printf("dolv-attach %s\n", DOLV_VERSION);
       return 0;
     }
-    if (arg == "--raw") {
-      o.raw = true;
+    if (arg == "--raw") continue;  // the text as it is: the default
+    if (arg == "--cp437") {
+      o.cp437 = true;
+      continue;
+    }
+    if (arg == "--wrap") {
+      o.wrap = true;
       continue;
     }
     std::string name = arg, value;
@@ -335,7 +418,7 @@ int run(int argc, char** argv) {
     const std::vector<std::pair<std::string, std::string*>> valued = {
         {"-o", &o.output},       {"--output", &o.output},    {"--title", &o.title},   {"--date", &o.date},
         {"--name", &o.name},     {"--options", &o.defaults}, {"--logo", &o.logoFile}, {"--glyphs", &o.glyphFile},
-        {"--viewer", &o.viewer}, {"--tabs", &tabs},
+        {"--viewer", &o.viewer}, {"--tabs", &tabs},         {"--charset", &charsetName},
     };
     std::string* target = nullptr;
     for (const auto& [known, field] : valued)
@@ -353,6 +436,8 @@ int run(int argc, char** argv) {
     if (target == &o.date) o.haveDate = true;
     if (target == &o.name) o.haveName = true;
     if (target == &tabs) o.haveTabs = true;
+    if (target == &o.defaults) o.haveOptions = true;
+    if (target == &charsetName) haveCharset = true;
   }
   if (plain.empty()) return usageError("no text file given");
   if (plain.size() > 1) return usageError("one text file only ('" + plain[1] + "' is extra)");
@@ -362,6 +447,12 @@ int run(int argc, char** argv) {
     if (!width) return usageError(width.error());
     o.tabWidth = *width;
   }
+  if (haveCharset) {
+    o.charset = text::charsetFromName(charsetName);
+    if (!o.charset) return usageError("--charset: '" + charsetName + "' is not one of utf-8, cp1252, latin1, cp437");
+  }
+  if (o.cp437 && o.charset) return usageError("--cp437 converts the text to code page 437; leave out --charset");
+  if (o.wrap) o.defaults = o.haveOptions ? o.defaults + " /LWRAP" : kWrapOptions;
   o.textFile = plain[0];
   if (o.viewer.empty()) {
     std::string dir = ownDirectory();
@@ -376,7 +467,7 @@ int run(int argc, char** argv) {
     for (char& c : o.name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (!o.raw) o.title = inCp437(o.title);
+  if (o.cp437) o.title = inCp437(o.title);  // else the title is kept as typed, as the text is
   auto title = fieldValue("--title", o.title, kTitleWidth);
   if (!title.ok()) return refuse(title.error());
   if (!looksLikeDate(o.date))
@@ -392,7 +483,8 @@ int run(int argc, char** argv) {
   // replaces whatever is at its path.
   for (const std::string* input : {&o.textFile, &o.logoFile, &o.glyphFile})
     if (!input->empty() && sameFile(*input, o.output))
-      return refuse(o.output + ": the output is " + *input + " itself; name another output");
+      return refuse(o.output + ": the output is " + (*input == "-" ? "standard input" : *input) +
+                    " itself; name another output");
 
   GlyphBlock glyphs;
   if (!o.glyphFile.empty()) {
@@ -411,20 +503,25 @@ int run(int argc, char** argv) {
     logo = std::move(*parsed);
   }
 
-  // The first reading of the text: what it is, and its lines as they stand.
+  // The first reading of the text: its lines, whether it fits, its charset.
   std::vector<char> buffer(kPieceBytes);
   auto text = openText(o.textFile);
   if (!text.ok()) return refuse(text.error());
   const std::uint64_t textSize = (*text)->size();
-  TextSurvey survey;
-  LineIndexer asItStands;
+  CharsetSurvey charsets;
+  TextSurvey survey;  // for --cp437's conversion
   auto surveyed = readPieces(**text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
-    if (!o.raw) survey.add(piece);
-    (void)asItStands.add(piece);  // its reason counts only if the text is kept as it stands
+    charsets.add(piece);
+    if (o.cp437) survey.add(piece);
+    if (!charsets.limitFault().empty()) return fail(o.textFile + ": " + charsets.limitFault());
     return {};
   });
   if (!surveyed) return refuse(surveyed.error());
+  charsets.finish();
   survey.finish();
+  if (!charsets.limitFault().empty()) return refuse(o.textFile + ": " + charsets.limitFault());
+  const std::int64_t lines = o.cp437 ? survey.lines() : charsets.lines();
+  const Charset charset = o.cp437 ? Charset::Cp437 : o.charset ? *o.charset : charsets.likelyCharset();
 
   auto viewerFile = openHostFile(o.viewer);
   if (!viewerFile.ok()) return refuse(viewerFile.error() + " (name the viewer with --viewer)");
@@ -445,10 +542,11 @@ int run(int argc, char** argv) {
   if (auto written = out.append(encodeGlyphBlock(glyphs) + encodeLogoBlock(logo)); !written)
     return refuse(written.error());
 
-  auto notes = appendText(out, **text, textSize, o, survey, asItStands, buffer);
-  if (!notes.ok()) return refuse(notes.error());
+  auto recorded = appendText(out, **text, textSize, o, lines, charset, &survey, buffer);
+  if (!recorded.ok()) return refuse(recorded.error());
   if (auto committed = out.commit(); !committed) return refuse(committed.error());
-  printNotes(o.textFile, *notes, o.tabWidth, survey.mostUsedEnd());
+  if (o.cp437) printNotes(o.textFile, recorded->notes, o.tabWidth, survey.mostUsedEnd());
+  printRecord(o.textFile, *recorded, o.charset.has_value(), o.cp437);
   return 0;
 }
 

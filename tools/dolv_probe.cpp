@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     std::printf("name=[%s]\ntitle=[%s]\ndate=[%s]\noptions=[%s]\n", m.name.c_str(), m.title.c_str(),
                 m.date.c_str(), m.defaultOptions.c_str());
     std::printf("lines=%d longest=%d terminator=%zu\n", doc.lineCount, doc.longestLine, doc.terminator.size());
+    std::printf("charset=%d tabs=%d bytes=%lld hash=%d\n", static_cast<int>(doc.charset), doc.tabWidth,
+                static_cast<long long>(doc.textBytes), doc.hasTextHash ? 1 : 0);
     std::printf("glyphs=%zu trailer=%zu\n", glyphs.ok() ? glyphs->records.size() : 0,
                 glyphs.ok() ? glyphs->trailer.size() : 0);
     if (!blocks->logo.empty()) {

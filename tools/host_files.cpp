@@ -16,13 +16,37 @@ namespace {
 
 std::string because(const std::string& path) { return path + ": " + std::strerror(errno); }
 
-// The temporary output, removed should a signal end the run half-way.
+// A named temporary output, removed should a signal end the run half-way.
+// (An unnamed one needs nothing: no name is left to remove.)
 char pendingTemp[PATH_MAX + 32];
 
 void removePendingTemp(int signal) {
   if (pendingTemp[0] != '\0') unlink(pendingTemp);
   ::signal(signal, SIG_DFL);
   raise(signal);
+}
+
+// Every signal whose default action ends the process, but SIGKILL, which
+// cannot be caught, and SIGXFSZ, which is ignored so that a write past the
+// file size limit fails with EFBIG and is reported.
+void removeTempOnSignals() {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                  SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS})
+    signal(sig, removePendingTemp);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, removePendingTemp);
+}
+
+// A name beside `path` that nothing has: ".NAME.XXXXXX".
+std::string tempNameFor(const std::string& dir, const std::string& base, unsigned attempt) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761ull + attempt * 40503ull +
+                            static_cast<unsigned long long>(time(nullptr));
+  std::string name = dir + "/." + base + ".";
+  for (int i = 0; i < 6; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+  }
+  return name;
 }
 
 // Opens `path` ("-": standard input) for reading; a directory is refused.
@@ -76,7 +100,10 @@ Result<std::string> readWholeFile(const std::string& path, std::uint64_t limit) 
 
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto identify = [](const std::string& path, struct stat& st) {
+    return path == "-" ? fstat(0, &st) == 0 : stat(path.c_str(), &st) == 0;
+  };
+  return identify(a, sa) && identify(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 long long modificationTime(const std::string& path) {
@@ -96,14 +123,19 @@ Result<std::unique_ptr<AtomicOutput>> AtomicOutput::create(const std::string& re
 
   auto slash = path.find_last_of('/');
   out->dir_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = out->dir_ + "/." + base + ".XXXXXX";
+  out->base_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = out->dir_ + "/." + out->base_ + ".XXXXXX";
   if (temp.size() >= sizeof pendingTemp) return fail(requested + ": the name is too long");
 
   mode_t mask = umask(0);
   umask(mask);
+  signal(SIGXFSZ, SIG_IGN);
+  // Unnamed where the file system allows: no signal, not even SIGKILL, can
+  // leave it behind. It gets its name at the commit.
+  out->fd_ = open(out->dir_.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0755 & ~mask);
+  if (out->fd_ >= 0) return out;
   std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, removePendingTemp);
+  removeTempOnSignals();
   out->fd_ = mkostemp(pendingTemp, O_CLOEXEC);
   if (out->fd_ < 0) {
     std::string reason = "cannot create a temporary file in " + out->dir_ + ": " + std::strerror(errno);
@@ -113,6 +145,33 @@ Result<std::unique_ptr<AtomicOutput>> AtomicOutput::create(const std::string& re
   out->temp_ = pendingTemp;
   if (fchmod(out->fd_, 0755 & ~mask) != 0) return fail(because(out->temp_));
   return out;
+}
+
+Result<void> AtomicOutput::reserve(std::uint64_t count) {
+  if (ftruncate(fd_, static_cast<off_t>(size_ + count)) != 0) return fail(because(requested_));
+  size_ += count;
+  return {};
+}
+
+// Names the unnamed output: straight under its name when nothing has it,
+// else under a temporary name renamed over the old file.
+Result<void> AtomicOutput::linkUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  if (errno != EEXIST) return fail(because(requested_));
+  removeTempOnSignals();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = tempNameFor(dir_, base_, attempt);
+    if (temp.size() >= sizeof pendingTemp) return fail(requested_ + ": the name is too long");
+    std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = temp;
+      return {};
+    }
+    pendingTemp[0] = '\0';
+    if (errno != EEXIST) return fail(because(requested_));
+  }
+  return fail(requested_ + ": no free temporary name in " + dir_);
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -156,10 +215,13 @@ Result<void> AtomicOutput::appendCopy(HostFile& from, const std::string& fromNam
 
 Result<void> AtomicOutput::commit() {
   if (fsync(fd_) != 0) return fail(because(requested_));
+  if (temp_.empty()) {
+    if (auto linked = linkUnnamed(); !linked) return linked;
+  }
   int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) return fail(because(requested_));
-  if (rename(temp_.c_str(), path_.c_str()) != 0) return fail(because(requested_));
+  if (!temp_.empty() && rename(temp_.c_str(), path_.c_str()) != 0) return fail(because(requested_));
   temp_.clear();
   pendingTemp[0] = '\0';
   int dirFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -35,7 +35,7 @@ Result<void> readPieces(RandomAccessFile& file, std::uint64_t from, std::uint64_
 // than `limit` bytes is refused.
 Result<std::string> readWholeFile(const std::string& path, std::uint64_t limit = UINT64_MAX);
 // Whether the two paths name the same file (device and inode); false when
-// either does not exist.
+// either does not exist. "-" is standard input, as it is open.
 bool sameFile(const std::string& a, const std::string& b);
 // The modification time of a file as seconds since the epoch, or -1.
 long long modificationTime(const std::string& path);
@@ -53,10 +53,13 @@ class HostFile : public RandomAccessFile {
 };
 
 // An executable written atomically, with mode 0755 & ~umask: the bytes go to
-// a temporary file in the target's directory, which commit() syncs and
-// renames over the target. A symbolic link is followed and its target
-// replaced. Until commit() succeeds the target is untouched; the temporary
-// file is removed when the output is dropped, or when a signal ends the run.
+// an unnamed file in the target's directory (O_TMPFILE), which commit()
+// syncs and links under the target's name (or under a temporary name renamed
+// over the target). Where the file system has no unnamed files, a named
+// temporary file is used, removed when the output is dropped or when any
+// catchable signal ends the run. A symbolic link is followed and its target
+// replaced. Until commit() succeeds the target is untouched. SIGXFSZ is
+// ignored: a write past the file size limit fails with its reason (EFBIG).
 class AtomicOutput {
  public:
   static Result<std::unique_ptr<AtomicOutput>> create(const std::string& path);
@@ -70,12 +73,15 @@ class AtomicOutput {
   Result<void> appendCopy(HostFile& from, const std::string& fromName, std::uint64_t count);
   // Overwrites bytes already appended, from `offset` on.
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
+  // Grows the output by `count` bytes, zeros until written with writeAt.
+  Result<void> reserve(std::uint64_t count);
   std::uint64_t size() const { return size_; }
   Result<void> commit();
 
  private:
   AtomicOutput() = default;
-  std::string requested_, path_, dir_, temp_;
+  Result<void> linkUnnamed();
+  std::string requested_, path_, dir_, base_, temp_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };

@@ -32,8 +32,15 @@ setbyte() { printf "\\x$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none;
 
 b2=$((m + $(u32 "$dolv" "$m")))
 b3=$((b2 + $(u32 "$dolv" "$b2")))
-lines=$(u16 "$dolv" $((b3 + 4)))
-text=$((b3 + 12 + 4 * (lines + 1)))
+# The second form of block 3 (FF FF where the first form's line count is)
+# has a 56-byte header and records the text's length; the first form's
+# header is 12 bytes.
+if [ "$(u16 "$dolv" $((b3 + 4)))" = 65535 ]; then
+  lines=$(u32 "$dolv" $((b3 + 8))) head=56
+else
+  lines=$(u16 "$dolv" $((b3 + 4))) head=12
+fi
+text=$((b3 + head + 4 * (lines + 1)))
 if [ "$m" -ge "$size" ] || [ "$text" -gt "$size" ]; then
   echo "FAIL: $dolv does not hold a document behind $bare (image end $m, size $size)"
   exit 1
@@ -82,8 +89,12 @@ run() { timeout 2 "$work/v" < /dev/null > "$work/out" 2> "$work/err"; }
 # output is the text that is left; any shorter cut is refused.
 cp "$dolv" "$work/v"
 chmod +x "$work/v"
-last_entry=$(u32 "$dolv" $((b3 + 12 + 4 * lines)))
-held=$((text + last_entry - 1))
+if [ "$head" = 56 ]; then
+  held=$((text + $(u32 "$dolv" $((b3 + 16)))))
+else
+  last_entry=$(u32 "$dolv" $((b3 + 12 + 4 * lines)))
+  held=$((text + last_entry - 1))
+fi
 cuts=()
 for ((n = m; n <= m + 24; n++)); do cuts+=("$n"); done
 for ((k = 1; k <= 100; k++)); do cuts+=($((m + 24 + (text + 64 - m - 24) * k / 100))); done
@@ -118,8 +129,11 @@ chmod +x "$work/v"
 offsets=()
 for ((k = 0; k < 4; k++)); do offsets+=($((m + k)) $((b2 + k)) $((b3 + k)) $((b3 + 6 + k))); done
 offsets+=($((b3 + 4)) $((b3 + 5)) $((b3 + 10)) $((b3 + 11)))
+if [ "$head" = 56 ]; then
+  for ((k = 6; k < 24; k++)); do offsets+=($((b3 + k))); done
+fi
 for entry in 0 1 2 3 $((lines / 2)) $((lines - 1)) "$lines"; do
-  for ((k = 0; k < 4; k++)); do offsets+=($((b3 + 12 + 4 * entry + k))); done
+  for ((k = 0; k < 4; k++)); do offsets+=($((b3 + head + 4 * entry + k))); done
 done
 for at in "${offsets[@]}"; do
   original=$(byte "$dolv" "$at")

@@ -224,7 +224,7 @@ logo_screen() {
 real_text() {
   local n=$1 doc=$E2E_DIR/real.txt prog=$E2E_DIR/real code
   { printf 'all:\n\tcc -o x x.c\n'; seq 3 39; printf '# Caf\303\251 \342\200\224 \342\200\234quoted\342\200\235\n'; } > "$doc"
-  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
+  "$ATTACH" --cp437 --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
   e2e_start_viewer "$n" "$prog" || return 1
   e2e_capture "$n" | grep -qx '        cc -o x x.c' || { echo "tab not expanded"; return 1; }
   e2e_send_literal "$n" "/"
