@@ -35,9 +35,10 @@ void showHelp(Viewer& viewer) {
   if (search.searchText.empty()) {
     console.printText(kNoSearch, true);
   } else {
-    console.printText("Last search text was \"" + search.searchText + "\", found at line " +
-                          std::to_string(search.foundLine),
-                      true);
+    // The search text is typed, so it is shown as the characters typed.
+    console.printCharacters("Last search text was \"" + search.searchText + "\", found at line " +
+                                std::to_string(search.foundLine),
+                            true);
     console.printText(kRepeatHint, true);
   }
 

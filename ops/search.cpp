@@ -1,6 +1,7 @@
 #include "ops/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "ops/byte_scan.h"
 #include "ops/search_pattern.h"
 #include "ops/viewer.h"
+#include "screen/line_layout.h"
+#include "screen/text_row.h"
 
 namespace dolv {
 namespace {
@@ -210,7 +213,7 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   }
   // The text may be the search state's own; keep a copy before the state changes.
   const std::string wanted(text);
-  const Document& doc = viewer.document;
+  Document& doc = viewer.document;
   const ColourEntry& status = viewer.settings.colours.status();
   const int statusRow = viewer.view.pageLines + 5;
   auto pattern = std::make_shared<const SearchPattern>(doc.charset, wanted, ignoreCase == -1);
@@ -261,7 +264,14 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
     }
   };
   viewer.view.topLine = std::max(k - 3, 1);
-  viewer.view.leftColumn = toLine(std::max<std::int64_t>(column + length - 80, 1));
+  // The view scrolls right only as far as the hit's last cell needs, by the
+  // display columns of the line up to the hit's end, and back to the
+  // line's start when the hit fits the screen from there.
+  std::int64_t fileEnd = INT64_MAX;
+  DocumentLine line(doc, k, fileEnd);
+  const std::int64_t end =
+      lineWidth(LineFormat{doc.charset, doc.tabWidth}, line, std::min(column - 1 + length, line.length()));
+  viewer.view.leftColumn = toLine(std::max<std::int64_t>(end - viewer.console.columns() + 1, 1));
 }
 
 }  // namespace dolv

@@ -439,6 +439,34 @@ TEST_F(SearchTest, HitLandsOnTheFourthTextRowAndInTheColumns) {
   }
 }
 
+// By display columns: the hit's last cell in the screen's last column.
+TEST_F(SearchTest, HitIsPutInViewByDisplayColumns) {
+  std::string accents, wide;
+  for (int i = 0; i < 100; ++i) accents += "\u00e9";  // 200 bytes, 100 columns
+  for (int i = 0; i < 50; ++i) wide += "\u65e5";      // 150 bytes, 100 columns
+  t.viewer.document.charset = Charset::Utf8;
+  const struct {
+    const char* name;
+    std::string line;
+    int tabWidth;
+    int leftColumn;
+  } cases[] = {
+      {"two-byte letters", accents + "KRAK\u00d3W", 0, 27},  // columns 101 to 106
+      {"wide characters", wide + "krak\u00f3w", 0, 27},
+      {"tabs to their stops", std::string(12, '\t') + "krak\u00f3w", 8, 23},  // columns 97 to 102
+      {"a tab shown as its glyph", std::string(12, '\t') + "krak\u00f3w", 0, 1},
+      {"within the screen", "\u65e5 krak\u00f3w", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.loadLines({c.line});
+    t.viewer.document.tabWidth = c.tabWidth;
+    t.viewer.view.leftColumn = 9;
+    act('F', "KRAK\u00d3W");
+    EXPECT_EQ(t.viewer.view.leftColumn, c.leftColumn);
+  }
+}
+
 TEST_F(SearchTest, OccurrenceEndingAtTheLastByteOfTheDocument) {
   t.loadText("first\nsecond\nthe end");  // no terminator after the last line
   run({{'/', "end", 3, 5}, {'3', nullptr, 0, 0}, {'9', nullptr, 0, 0}});

@@ -20,6 +20,9 @@ inline void loadTestText(Document& doc, FakeFileSystem& fs, const std::string& t
                          const std::string& path = "/doc") {
   doc.terminator = terminator;
   doc.textStart = textStart;
+  // A window read from the text loaded before is no window of this one.
+  doc.textWindow.clear();
+  doc.windowStart = 0;
   const auto L = static_cast<std::uint32_t>(terminator.size());
   const std::uint32_t flag = L == 2 ? kTwoByteEnd : 0;
   doc.lineIndex.assign(1, 0);
