@@ -494,5 +494,28 @@ TEST_F(CopyDialogTest, FailedCopyKeepsTheOldFileAndTheViewerGoesOn) {
   EXPECT_EQ(t.terminal.beeps, 1);
 }
 
+// A name typed in a UTF-8 terminal reaches the file system as typed: each
+// character typed comes as one key of its UTF-8 bytes (as the key decoder
+// hands it over), and the file gets the name in UTF-8; the messages name it
+// so; the question about it and a letter case typed otherwise (A to Z only)
+// find that same file.
+TEST_F(CopyDialogTest, NameTypedInUtf8IsWrittenAsTyped) {
+  const std::string name = "/caf\xC3\xA9 \xE6\x97\xA5\xE8\xA8\x98.txt";  // café 日記.txt
+  const std::u32string shown = U"/caf\u00E9 \u65E5\u8A18.txt";
+  t.terminal.utf8 = true;
+  t.terminal.text("f" + name.substr(1) + "\r");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_EQ(file(name), allButLf());
+  EXPECT_EQ(rowCharacters(t, 3), U"Enter file name to write to? " + shown.substr(1));
+  EXPECT_EQ(rowCharacters(t, 25), U"Copying 80 bytes to " + shown);
+
+  t.terminal.text("fCAF\xC3\xA9 \xE6\x97\xA5\xE8\xA8\x98.TXT\ra");
+  copyDialog(t.viewer, "COPY");
+  EXPECT_TRUE(t.terminal.scriptEmpty());
+  EXPECT_EQ(t.row(4), "File already exists (A=append, O=overwrite, Esc=stop)?");
+  EXPECT_EQ(file(name), allButLf() + allButLf());
+  EXPECT_EQ(t.fs.files.size(), 2u);  // the program and the copy
+}
+
 }  // namespace
 }  // namespace dolv
