@@ -281,7 +281,7 @@ DecodedInput KeyDecoder::swallowStringBody(InputSource& source) {
       InputItem next = read(source, 0);
       if (next.kind == InputItem::Kind::None || (next.kind == InputItem::Kind::Char && next.value == '\\')) break;
       if (next.kind == InputItem::Kind::Char && next.value == kKeyEsc) {
-        pending_ = next;  // never the Esc key: that ESC only ended the string
+        pending_ = next;  // the first ESC ended the string, the second begins what follows
         break;
       }
       return decodeAfterEscape(next, source);
