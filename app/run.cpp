@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_loop.h"
+#include "app/document_info.h"
 #include "app/document_run.h"
 #include "app/logo_screen.h"
 #include "config/setup.h"
@@ -60,6 +61,8 @@ void exitRestoration(Viewer& v) {
 }  // namespace
 
 int runViewer(Viewer& v) {
+  // PROGRAM --info and PROGRAM --verify answer without a screen.
+  if (auto request = documentRequest(v.system.arguments())) return answerDocumentRequest(v, *request);
   Console& c = v.console;
   // With standard output not a terminal the viewer acts as a pager: the
   // document text goes out unchanged. What configuration prints is held

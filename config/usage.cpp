@@ -54,6 +54,7 @@ constexpr std::string_view kSecondPageLines[] = {
 };
 
 constexpr std::string_view kAttachedClosingLines[] = {
+    "  --info describes the document; --verify checks that its text is intact",
     "",
     "Once you're in the program, press F1 to see a list of key options.",
 };

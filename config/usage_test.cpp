@@ -86,7 +86,8 @@ TEST(UsageScreen, AttachedVariantNamesTheDocument) {
   EXPECT_EQ(b.lines()[0].rfind("BRAXODOC ", 0), 0u);
   EXPECT_LE(b.lines()[0].size(), 80u);
   const Lines expected = join({{"  BRAXODOC [ /line ]"}, kSyntax, kFirstPage, kSecondPage,
-                               {"", "Once you're in the program, press F1 to see a list of key options."}});
+                               {"  --info describes the document; --verify checks that its text is intact", "",
+                                "Once you're in the program, press F1 to see a list of key options."}});
   EXPECT_EQ(body(b), expected);
 }
 
