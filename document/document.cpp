@@ -46,7 +46,8 @@ std::int64_t nextLineStart(const Document& doc, std::int32_t line) {
 }
 
 std::int32_t lineAtPosition(const Document& doc, std::int64_t position) {
-  const std::int32_t count = std::min<std::int64_t>(doc.lineCount, std::int64_t(doc.lineIndex.size()) - 1);
+  const auto count =
+      static_cast<std::int32_t>(std::min<std::int64_t>(doc.lineCount, std::int64_t(doc.lineIndex.size()) - 1));
   if (count < 1) return 1;
   // Entry k gives where line k's bytes and line end end.
   const std::int64_t target = position - 1 - doc.textStart;

@@ -37,7 +37,7 @@ std::vector<std::string> numberedLines(int count, int width) {
 TEST(Document, WindowNearTheStartBeginsAtPositionOne) {
   auto o = open(testing::withLines(numberedLines(300, 30)));
   Document& doc = o->doc;
-  std::int32_t p = lineStart(doc, 3);
+  std::int64_t p = lineStart(doc, 3);
   ASSERT_LT(p, 1000 + 1024 + 300);
   fetchTextWindow(doc, 500);
   EXPECT_EQ(doc.windowStart, 1);
@@ -51,11 +51,11 @@ TEST(Document, WindowNearTheStartBeginsAtPositionOne) {
 TEST(Document, WindowNearTheEndIsShortAndLinesBehindItAreEmpty) {
   auto o = open(testing::withLines(numberedLines(200, 40)));
   Document& doc = o->doc;
-  std::int32_t p = lineStart(doc, 190);
+  std::int64_t p = lineStart(doc, 190);
   fetchTextWindow(doc, p);
   EXPECT_EQ(doc.windowStart, p - 1000);
   EXPECT_EQ(static_cast<std::int64_t>(doc.textWindow.size()), documentLength(doc) + doc.textStart - (p - 1001));
-  std::int32_t r = p - doc.windowStart + 1;
+  std::int64_t r = p - doc.windowStart + 1;
   for (int line = 190; line <= 200; ++line) {
     EXPECT_EQ(cutLine(doc, r, lineLength(doc, line)), std::to_string(line) + std::string(37, '-'));
     r += nextLineStart(doc, line) - lineStart(doc, line);

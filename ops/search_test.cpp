@@ -378,7 +378,7 @@ TEST_F(SearchTest, FailedSearchShowsNothingInTheFoundColours) {
       redraw(t);
       act('3');
     }
-    const std::int16_t top = t.viewer.view.topLine;
+    const std::int32_t top = t.viewer.view.topLine;
     redraw(t);
     EXPECT_EQ(t.viewer.view.topLine, top);
     EXPECT_EQ(t.row(2).substr(0, 8), "String \"");
