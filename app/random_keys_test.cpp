@@ -21,8 +21,11 @@ constexpr int kScans[] = {kScanShiftTab,  kScanAltE,     kScanAltR,     kScanAlt
                           kScanF3,        kScanF9,       kScanHome,     kScanUp,   kScanPgUp,  kScanLeft,
                           kScanRight,     kScanEnd,      kScanDown,     kScanPgDn, kScanAltF1, kScanCtrlLeft,
                           kScanCtrlRight, kScanCtrlPgDn, kScanCtrlPgUp, kScanF2};
-// Every bound character, the prompt keys and a few unbound ones.
-constexpr int kChars[] = {kKeyCtrlF, kKeyCtrlP, kKeyTab, '#', '+', '-', 'G', 'g', '/', 'F', '\\', 'f', 'z', 1, 200};
+// Every bound character but the ones that leave, the prompt keys, the keys
+// a pager user presses first and a few unbound ones.
+constexpr int kChars[] = {kKeyCtrlF, kKeyCtrlP, kKeyTab, '#', '+',       '-',       'G', 'g',       '/',       'F',
+                          '\\',      'f',       ' ',     'b', kKeyCtrlB, kKeyEnter, 'j', kKeyCtrlN, kKeyCtrlE, 'k',
+                          kKeyCtrlY, kKeyCtrlK, 'n',     'N', 'h',       '?',       'z', 1,         200};
 // Their key codes: minus the scan code of an extended key, a character's code.
 constexpr auto kCodes = [] {
   std::array<int, std::size(kScans) + std::size(kChars)> codes{};
@@ -59,6 +62,8 @@ struct RandomKeys : AppTestViewer {
         terminal.text(randomEntry() + (pick(5) == 0 ? "\x1b" : "\r"));
         break;
       case -kScanF1:
+      case 'h':
+      case '?':
       case -kScanAltF1:
         terminal.key("k");
         break;
