@@ -83,6 +83,16 @@ void Console::writeCell(int row, int column, const Cell& c) {
   touch(row, row);
 }
 
+void Console::writeCellRun(int row, int column, std::span<const Cell> run) {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_ || run.empty()) return;
+  const std::size_t n = std::min(run.size(), static_cast<std::size_t>(columns_ - column + 1));
+  const std::size_t at = indexOf(row, column);
+  splitWide(at, at + n);
+  std::copy_n(run.begin(), n, cells_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (cells_[at + n - 1].width == 2) cells_[at + n - 1] = Cell{U' ', cells_[at + n - 1].attribute};
+  touch(row, row);
+}
+
 void Console::splitWide(std::size_t from, std::size_t to) {
   const auto columns = static_cast<std::size_t>(columns_);
   if (from % columns != 0 && cells_[from].width == 0 && cells_[from - 1].width == 2)

@@ -63,6 +63,10 @@ class Console {
   // cell too, and is written as a blank where no cell is left for that half.
   // A wide character partly overwritten leaves a blank in its other half.
   void writeCell(int row, int column, const Cell& cell);
+  // A run of cells from (row, column) on, as a row's layout gives them: a
+  // wide cell is followed by its right half (character 0, width 0). Cells
+  // past the last column are left out; a wide one cut there is a blank.
+  void writeCellRun(int row, int column, std::span<const Cell> cells);
   // The cell as stored; a blank outside the screen.
   Cell readCell(int row, int column) const;
 

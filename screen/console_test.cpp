@@ -46,6 +46,23 @@ TEST_F(ConsoleTest, WriteCellsRunsOnIntoTheNextRowAndNeverLeavesTheScreen) {
   EXPECT_EQ(console.cursorColumn(), 1);
 }
 
+TEST_F(ConsoleTest, ACellRunStaysInItsRowAndSplitsNoWideCharacter) {
+  Cell wide{0x65E5, 31};
+  wide.width = 2;
+  Cell half{0, 31};
+  half.width = 0;
+  console.writeCell(3, 2, wide);  // over columns 2 and 3; the run's first cell cuts it
+  const Cell run[] = {Cell{'a', 31}, wide, half, Cell{'b', 31}, wide, half};
+  console.writeCellRun(3, 3, run);
+  EXPECT_EQ(console.readCell(3, 2), (Cell{' ', 31}));
+  EXPECT_EQ(console.readCell(3, 4), wide);
+  EXPECT_EQ(console.readCell(3, 5), half);
+  console.writeCellRun(4, 76, run);  // the second wide character has no room for its right half
+  EXPECT_EQ(console.readCell(4, 79), (Cell{'b', 31}));
+  EXPECT_EQ(console.readCell(4, 80), (Cell{' ', 31}));
+  EXPECT_EQ(console.readCell(5, 1), Cell{});
+}
+
 TEST_F(ConsoleTest, ClearScreenKeepsTheLastRow) {
   console.writeCells(std::string(80, 'S'), 25, 1, 31, false);
   console.setColours(15, 1);

@@ -72,6 +72,28 @@ class Scanner {
     return u;
   }
 
+  // The bytes from the current place on that are one cell each and need no
+  // look-up (printable ASCII; in code page 437 without tab stops, every
+  // byte), at most `most` of them, from the current piece.
+  std::string_view simpleRun(std::int64_t most) {
+    if (atEnd()) return {};
+    const std::string_view bytes =
+        piece_.substr(static_cast<std::size_t>(offset_ - pieceStart_),
+                      static_cast<std::size_t>(std::min(most, pieceEnd_ - offset_)));
+    std::size_t n = 0;
+    if (format_.charset == Charset::Cp437 && format_.tabWidth == 0) {
+      n = bytes.size();
+    } else {
+      while (n < bytes.size() && static_cast<unsigned char>(bytes[n]) - 0x20u < 0x5Fu) ++n;
+    }
+    return bytes.substr(0, n);
+  }
+  // Moves past `n` bytes of simpleRun().
+  void skip(std::size_t n) {
+    offset_ += static_cast<std::int64_t>(n);
+    column_ += static_cast<std::int64_t>(n);
+  }
+
   // The visible form of the last Escaped unit.
   const std::string& escape() const { return escape_; }
 
@@ -114,6 +136,22 @@ void layoutRow(const LineFormat& format, LineBytes& line, std::int64_t length, s
   Scanner scanner(format, line, length, start);
   int last = -1;  // the cell that a mark joins; -1 when there is none in view
   while (!scanner.atEnd()) {
+    const LinePlace at = scanner.place();
+    if (at.column >= left && at.column < right) {
+      const std::string_view run = scanner.simpleRun(right - at.column);
+      if (!run.empty()) {
+        LaidCell* cell = cells.data() + (at.column - left);
+        const bool cp437 = format.charset == Charset::Cp437;
+        for (std::size_t i = 0; i < run.size(); ++i, ++cell) {
+          const auto b = static_cast<unsigned char>(run[i]);
+          cell->character = cp437 && (b < 0x20 || b >= 0x7F) ? cp437ToUnicode(b) : b;
+          cell->byte = static_cast<std::int32_t>(at.offset + static_cast<std::int64_t>(i));
+        }
+        scanner.skip(run.size());
+        last = static_cast<int>(at.column - left + static_cast<std::int64_t>(run.size()) - 1);
+        continue;
+      }
+    }
     const Unit u = scanner.next();
     if (u.kind == Kind::Mark) {
       if (last < 0) continue;

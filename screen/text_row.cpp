@@ -113,17 +113,22 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
     return false;
   };
 
-  for (int c = 0; c < width; ++c) {
+  // The cells up to the line's end, in one run.
+  static thread_local std::vector<Cell> run;
+  run.resize(static_cast<std::size_t>(width));
+  int end = width;
+  while (end > 0 && cells[static_cast<std::size_t>(end - 1)].byte < 0) --end;
+  for (int c = 0; c < end; ++c) {
     const LaidCell& laid = cells[static_cast<std::size_t>(c)];
-    if (laid.byte < 0 || laid.width == 0) continue;
     std::uint8_t attribute = colours.text;
     if (hit.length > 0 && laid.byte >= hit.offset && laid.byte < std::int64_t{hit.offset} + hit.length) {
       attribute = colours.found;
     } else if (!found.empty() && inOther(laid.byte)) {
       attribute = colours.other;
     }
-    console.writeCell(row, c + 1, cellOf(laid, attribute));
+    run[static_cast<std::size_t>(c)] = cellOf(laid, attribute);
   }
+  console.writeCellRun(row, 1, std::span<const Cell>(run.data(), static_cast<std::size_t>(end)));
 }
 
 }  // namespace dolv
