@@ -60,7 +60,8 @@ constexpr std::size_t kStepStarts = 64;  // the starts a filter looks at in one 
 template <int kCases>
 class Filter {
  public:
-  explicit Filter(const SearchPattern& p) : second_(p.secondOffset()), firstMatch_(p.first()), secondMatch_(p.second()) {}
+  explicit Filter(const SearchPattern& p)
+      : first_(p.firstOffset()), second_(p.secondOffset()), firstMatch_(p.first()), secondMatch_(p.second()) {}
 
   // One bit for each of the kStepStarts starts from `at` on where both
   // filters pass; the data must hold them all in full. Inlined always:
@@ -78,7 +79,7 @@ class Filter {
 
  private:
   Bytes both(const char* at) const {
-    return passing(load(at), firstMatch_) & passing(load(at + second_), secondMatch_);
+    return passing(load(at + first_), firstMatch_) & passing(load(at + second_), secondMatch_);
   }
 
   static Bytes passing(Bytes v, const VectorFilter& m) {
@@ -87,7 +88,7 @@ class Filter {
     if constexpr (kCases == 3) return equal(v | m.mask1, m.value1) | equal(v | m.mask2, m.value2);
   }
 
-  std::size_t second_;
+  std::size_t first_, second_;
   VectorFilter firstMatch_, secondMatch_;
 };
 

@@ -1,7 +1,8 @@
 // The scan of bytes in memory for a search pattern (ops/search_pattern.h).
 // It looks at 64 candidate starts at a time: it compares 16 bytes at once
-// against the filter of the pattern's first byte and the 16 bytes a fixed
-// offset further on against the filter of the byte there (the GCC vector
+// against the filter of one byte of the pattern (its first, unless that
+// says little) and the 16 bytes a fixed offset further on against the
+// filter of the byte there (the GCC vector
 // extensions, which become SSE2 on x86-64 and NEON on ARM, so the program
 // runs on any processor of its architecture), and only a start where both
 // pass is checked in full. In text that is several times faster than

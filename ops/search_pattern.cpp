@@ -162,17 +162,18 @@ SearchPattern::SearchPattern(Charset charset, std::string_view text, bool ignore
 
   if (ignoreCase && charset == Charset::Utf8) {
     kind_ = Kind::UnicodeFold;
-    // Each place of the text: the spellings the document may have there.
-    std::vector<std::vector<std::string>> places;
     for (char32_t c : characters) {
-      const char32_t folded = text::simpleFold(c);
-      folded_ += folded;
-      char32_t variants[8];
-      const int n = std::min(text::caseVariants(folded, variants, 8), 8);
-      std::vector<std::string>& spellings = places.emplace_back();
-      for (int i = 0; i < n; ++i) spellings.push_back(utf8Of(variants[i]));
+      char32_t variants[kMaxSpellings];
+      const int n = std::min(text::caseVariants(text::simpleFold(c), variants, kMaxSpellings), kMaxSpellings);
+      Place& place = places_.emplace_back();
+      for (int i = 0; i < n; ++i) {
+        const std::string s = utf8Of(variants[i]);
+        Spelling& spelling = place.spellings[place.count++];
+        spelling.length = static_cast<std::uint8_t>(s.size());
+        std::memcpy(spelling.bytes, s.data(), s.size());
+      }
     }
-    describe(places);
+    describePlaces();
     return;
   }
   for (char32_t c : characters)
@@ -182,18 +183,18 @@ SearchPattern::SearchPattern(Charset charset, std::string_view text, bool ignore
     table_ = &caseTable(charset);
     for (char& b : bytes_) b = static_cast<char>((*table_)[static_cast<std::uint8_t>(b)]);
   }
-  describeBytes();
+  describeBytes(charset == Charset::Utf8);
 }
 
 SearchPattern SearchPattern::exactBytes(std::string_view bytes) {
   SearchPattern p;
   if (bytes.empty()) return p;
   p.bytes_ = bytes;
-  p.describeBytes();
+  p.describeBytes(false);
   return p;
 }
 
-void SearchPattern::describeBytes() {
+void SearchPattern::describeBytes(bool utf8) {
   // One byte a place: the byte, or ignoring case every byte of its pair.
   auto setAt = [this](std::size_t j) {
     std::array<bool, 256> set{};
@@ -205,10 +206,19 @@ void SearchPattern::describeBytes() {
     }
     return set;
   };
-  minLength_ = maxLength_ = secondOffset_ = bytes_.size() - 1;
-  ++minLength_;
-  ++maxLength_;
-  setFilters(setAt(0), setAt(secondOffset_));
+  minLength_ = maxLength_ = bytes_.size();
+  firstOffset_ = 0;
+  secondOffset_ = minLength_ - 1;
+  if (utf8) {
+    // The sets are single bytes: the first and the last that start no
+    // character of two bytes or more.
+    auto informative = [this](std::size_t j) { return static_cast<std::uint8_t>(bytes_[j]) < kFirstLeadByte; };
+    while (firstOffset_ < secondOffset_ && !informative(firstOffset_)) ++firstOffset_;
+    if (!informative(firstOffset_)) firstOffset_ = 0;
+    while (secondOffset_ > firstOffset_ && !informative(secondOffset_)) --secondOffset_;
+    if (secondOffset_ == firstOffset_) secondOffset_ = minLength_ - 1;
+  }
+  setFilters(setAt(firstOffset_), setAt(secondOffset_));
 }
 
 void SearchPattern::setFilters(const std::array<bool, 256>& firstSet, const std::array<bool, 256>& secondSet) {
@@ -220,12 +230,12 @@ void SearchPattern::setFilters(const std::array<bool, 256>& firstSet, const std:
   findable_ = cases_ > 0;
 }
 
-void SearchPattern::describe(const std::vector<std::vector<std::string>>& places) {
-  for (const auto& spellings : places) {
-    std::size_t least = spellings.front().size(), most = least;
-    for (const std::string& s : spellings) {
-      least = std::min(least, s.size());
-      most = std::max(most, s.size());
+void SearchPattern::describePlaces() {
+  for (const Place& place : places_) {
+    std::size_t least = place.spellings[0].length, most = least;
+    for (int i = 0; i < place.count; ++i) {
+      least = std::min<std::size_t>(least, place.spellings[i].length);
+      most = std::max<std::size_t>(most, place.spellings[i].length);
     }
     minLength_ += least;
     maxLength_ += most;
@@ -237,52 +247,61 @@ void SearchPattern::describe(const std::vector<std::vector<std::string>>& places
   std::vector<std::array<bool, 256>> sets(minLength_, std::array<bool, 256>{});
   std::vector<char> reach(maxLength_ + 1, 0), next(maxLength_ + 1, 0);
   reach[0] = 1;
-  for (const auto& spellings : places) {
+  for (const Place& place : places_) {
     std::fill(next.begin(), next.end(), 0);
     for (std::size_t o = 0; o <= maxLength_; ++o) {
       if (!reach[o]) continue;
-      for (const std::string& s : spellings) {
-        for (std::size_t k = 0; k < s.size() && o + k < minLength_; ++k) sets[o + k][static_cast<std::uint8_t>(s[k])] = true;
-        next[o + s.size()] = 1;
+      for (int i = 0; i < place.count; ++i) {
+        const Spelling& s = place.spellings[i];
+        for (std::size_t k = 0; k < s.length && o + k < minLength_; ++k)
+          sets[o + k][static_cast<std::uint8_t>(s.bytes[k])] = true;
+        next[o + s.length] = 1;
       }
     }
     reach.swap(next);
   }
 
-  // The second byte looked at is the last one every occurrence has, as far
+  // The first byte looked at is the first that can start no character of
+  // two bytes or more: such a byte says little, every letter of a script
+  // starting with one of a few. The second is the last byte every
+  // occurrence has that is such a byte too and lets few bytes pass, as far
   // from the first as can be (text's neighbouring bytes go together more
-  // often), unless it lets many bytes pass; then the offset that lets the
-  // fewest pass.
-  secondOffset_ = minLength_ - 1;
-  int passes = passingCount(filterOf(sets[secondOffset_]));
-  if (passes > 4) {
-    for (std::size_t j = minLength_ - 1; j-- > 1;) {
-      const int p = passingCount(filterOf(sets[j]));
-      if (p < passes) {
-        passes = p;
-        secondOffset_ = j;
-      }
+  // often); failing that, the one after the first that lets the fewest pass.
+  auto informative = [&sets](std::size_t j) {
+    for (int b = kFirstLeadByte; b < 256; ++b)
+      if (sets[j][b]) return false;
+    return true;
+  };
+  firstOffset_ = 0;
+  while (firstOffset_ + 1 < minLength_ && !informative(firstOffset_)) ++firstOffset_;
+  if (!informative(firstOffset_)) firstOffset_ = 0;
+  secondOffset_ = firstOffset_;
+  int passes = 257;
+  for (std::size_t j = minLength_; j-- > firstOffset_ + 1;) {
+    const int p = passingCount(filterOf(sets[j]));
+    if (p <= 4 && informative(j)) {
+      secondOffset_ = j;
+      break;
+    }
+    if (p < passes) {
+      passes = p;
+      secondOffset_ = j;
     }
   }
-  setFilters(sets[0], sets[secondOffset_]);
+  setFilters(sets[firstOffset_], sets[secondOffset_]);
 }
 
 std::size_t SearchPattern::matchFolded(const char* at, const char* end) const {
+  // At most one spelling of a place fits: no character's UTF-8 begins
+  // another's.
   const char* p = at;
-  for (char32_t wanted : folded_) {
-    if (p >= end) return 0;
-    const auto b = static_cast<unsigned char>(*p);
-    char32_t c;
-    if (b < 0x80) {
-      c = b >= 'A' && b <= 'Z' ? b + 32 : b;
-      ++p;
-    } else {
-      const text::CharRead r = text::readChar(Charset::Utf8, std::string_view(p, static_cast<std::size_t>(end - p)));
-      if (!r.valid) return 0;
-      c = text::simpleFold(r.character);
-      p += r.length;
-    }
-    if (c != wanted) return 0;
+  for (const Place& place : places_) {
+    const auto left = static_cast<std::size_t>(end - p);
+    const Spelling* s = place.spellings;
+    const Spelling* last = s + place.count;
+    while (s != last && (s->length > left || std::memcmp(p, s->bytes, s->length) != 0)) ++s;
+    if (s == last) return 0;
+    p += s->length;
   }
   return static_cast<std::size_t>(p - at);
 }

@@ -9,9 +9,9 @@
 // that character is dropped.
 //
 // The vector scan (ops/byte_scan.h) looks for the places where an occurrence
-// may begin by two of its bytes, the first and one further on; a pattern
-// describes, for each of the two, which document bytes may stand there, and
-// then checks each such place in full.
+// may begin by two of its bytes at fixed offsets; a pattern chooses them,
+// describes for each which document bytes may stand there, and then checks
+// each such place in full.
 #pragma once
 
 #include <array>
@@ -58,10 +58,11 @@ class SearchPattern {
   // sign do in UTF-8).
   std::size_t minLength() const { return minLength_; }
   std::size_t maxLength() const { return maxLength_; }
-  // The filter of the occurrence's first byte, and of its byte at
-  // secondOffset() (below minLength()).
+  // The filters of the occurrence's bytes at firstOffset() and at
+  // secondOffset() (both below minLength(), the first not after the second).
   const BytesFilter& first() const { return first_; }
   const BytesFilter& second() const { return second_; }
+  std::size_t firstOffset() const { return firstOffset_; }
   std::size_t secondOffset() const { return secondOffset_; }
   // The larger of the two filters' cases.
   int cases() const { return cases_; }
@@ -82,29 +83,42 @@ class SearchPattern {
     return 0;
   }
 
-  // For tests: the bytes that may begin an occurrence, and those that may
-  // stand at secondOffset(), exactly (not what the filters let pass).
+  // For tests: the bytes that may stand at firstOffset() and at
+  // secondOffset() of an occurrence, exactly (not what the filters let pass).
   const std::array<bool, 256>& firstBytes() const { return firstSet_; }
   const std::array<bool, 256>& secondBytes() const { return secondSet_; }
 
  private:
   enum class Kind { Exact, ByteFold, UnicodeFold };
 
+  // The UTF-8 bytes of one character of a case pair.
+  struct Spelling {
+    std::uint8_t length = 0;
+    char bytes[4] = {};
+  };
+  static constexpr int kMaxSpellings = 8;  // more than any character has
+  // One character of the text: every spelling the document may have there.
+  struct Place {
+    int count = 0;
+    Spelling spellings[kMaxSpellings];
+  };
+  // In UTF-8, the bytes from here on start a character of two bytes or more.
+  static constexpr int kFirstLeadByte = 0xC0;
+
   SearchPattern() = default;
-  // Sets the lengths and filters from the spellings the document may have
-  // at each place of the text.
-  void describe(const std::vector<std::vector<std::string>>& places);
-  // The same for a text of bytes_, one byte a place.
-  void describeBytes();
+  // Sets the lengths, offsets and filters from places_.
+  void describePlaces();
+  // The same for a text of bytes_, one byte a place; `utf8` when they are UTF-8.
+  void describeBytes(bool utf8);
   void setFilters(const std::array<bool, 256>& firstSet, const std::array<bool, 256>& secondSet);
   std::size_t matchFolded(const char* at, const char* end) const;
 
   Kind kind_ = Kind::Exact;
   bool findable_ = false;
   std::string bytes_;         // Exact, ByteFold: the text in the charset (folded for ByteFold)
-  std::u32string folded_;     // UnicodeFold: the text's characters, folded
+  std::vector<Place> places_;  // UnicodeFold: the text's characters
   const std::array<std::uint8_t, 256>* table_ = nullptr;  // ByteFold: each byte's case pair's capital
-  std::size_t minLength_ = 0, maxLength_ = 0, secondOffset_ = 0;
+  std::size_t minLength_ = 0, maxLength_ = 0, firstOffset_ = 0, secondOffset_ = 0;
   BytesFilter first_, second_;
   int cases_ = 0;
   std::array<bool, 256> firstSet_{}, secondSet_{};

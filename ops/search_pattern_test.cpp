@@ -106,9 +106,10 @@ TEST(SearchPattern, UnicodeFoldingFindsWhatFoldedCharactersMatch) {
   }
 }
 
-// Whatever the text, every byte an occurrence may begin with passes the
-// first filter, and every byte that may stand at the second offset the
-// second: checked over every byte against the filters' own rule.
+// Whatever the text, every byte that may stand at an occurrence's first
+// offset passes the first filter, and every byte that may stand at the
+// second offset the second: checked over every byte against the filters'
+// own rule. In UTF-8 the filters look past bytes that start characters.
 TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
   auto passes = [](const BytesFilter& f, int b) {
     const auto v = static_cast<std::uint8_t>(b);
@@ -130,14 +131,18 @@ TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
     SCOPED_TRACE(c.text);
     const SearchPattern p(c.charset, c.text, c.ignoreCase);
     ASSERT_TRUE(p.findable());
+    ASSERT_LE(p.firstOffset(), p.secondOffset());
     ASSERT_LT(p.secondOffset(), p.minLength());
     int passing = 0;
     for (int b = 0; b < 256; ++b) {
       EXPECT_TRUE(!p.firstBytes()[b] || passes(p.first(), b)) << b;
       EXPECT_TRUE(!p.secondBytes()[b] || passes(p.second(), b)) << b;
       passing += passes(p.first(), b);
+      if (c.charset == Charset::Utf8 && p.minLength() > 1 && b >= 0xC0) {
+        EXPECT_FALSE(p.firstBytes()[b]) << b;
+      }
     }
-    EXPECT_LE(passing, 4) << "the first filter lets few bytes pass";
+    EXPECT_LE(passing, 8) << "the first filter lets few bytes pass";
   }
 }
 
