@@ -73,9 +73,9 @@ int modelRowOfTerminalRow(int terminalRow, int terminalRows, int modelRows) {
   return std::clamp(terminalRow, 1, std::max(1, modelRows));
 }
 
-void MouseState::apply(const MouseReport& r, int terminalRows, int modelRows) {
+void MouseState::apply(const MouseReport& r, int terminalRows, int modelRows, int modelColumns) {
   cell_.row = modelRowOfTerminalRow(r.row, terminalRows, modelRows);
-  cell_.column = std::clamp(r.column, 1, kScreenColumns);
+  cell_.column = std::clamp(r.column, 1, std::max(1, modelColumns));
   int slot = r.button == 0 ? 0 : r.button == 2 ? 1 : -1;
   switch (r.kind) {
     case MouseReport::Kind::Press:

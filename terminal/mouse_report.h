@@ -31,8 +31,9 @@ std::optional<MouseReport> parseX10Report(std::string_view bytes);
 class MouseState {
  public:
   // Applies one report. `terminalRows` and `modelRows` map the terminal row
-  // onto the model (on a short terminal the last row is the model's last).
-  void apply(const MouseReport& report, int terminalRows, int modelRows);
+  // onto the model (on a short terminal the last row is the model's last);
+  // the column stays inside the model's `modelColumns`.
+  void apply(const MouseReport& report, int terminalRows, int modelRows, int modelColumns = kScreenColumns);
   // A keyboard key or a focus loss: nothing is held any more.
   void releaseAll() { held_[0] = held_[1] = false; }
 

@@ -90,6 +90,10 @@ TEST(MouseState, ShortTerminalMapsItsLastRowToTheStatusRow) {
   EXPECT_EQ(m.cell().row, 23);
   m.apply(sgr("0;5;40M"), 50, 25);  // below the screen on a tall terminal
   EXPECT_EQ(m.cell().row, 25);
+  m.apply(sgr("0;190;5M"), 50, 25, 200);  // a model as wide as its terminal
+  EXPECT_EQ(m.cell().column, 190);
+  m.apply(sgr("0;250;5M"), 50, 25, 200);
+  EXPECT_EQ(m.cell().column, 200);
 }
 
 TEST(MouseState, WheelIsUpAndDown) {

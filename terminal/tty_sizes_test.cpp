@@ -3,23 +3,23 @@
 // of resizes up to 9999 x 9999. What the terminal stack keeps is sized by the
 // terminal (up to its stated maximum, past which the screen is shown cut),
 // the way out gives the whole screen back, and the emergency restore string
-// comes out whole after all of it.
+// comes out whole after all of it. And signal keys typed in a burst flush
+// nothing the viewer wrote. Each case runs in a child on a pty of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "terminal/pty_testing.h"
@@ -87,58 +87,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A pseudo-terminal whose output a thread reads all the time, so a frame
-// larger than the pty's buffer never blocks the backend that writes it.
-class ReadPty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(::grantpt(master_), 0);
-    ASSERT_EQ(::unlockpt(master_), 0);
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    reader_ = std::thread([this] {
-      char buffer[65536];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        output_.append(buffer, static_cast<std::size_t>(n));
-      }
-    });
-  }
-  void TearDown() override {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    ::close(master_);
-    ::close(slave_);
-  }
-  // Waits until the output holds `text` (at most 20 seconds), then takes
-  // the output and starts afresh.
-  std::string takeUntil(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (output_.find(text) != std::string::npos) return std::exchange(output_, {});
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no \"" << vtEscaped(text) << "\" came";
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(output_, {});
-  }
-
-  int master_ = -1, slave_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string output_;
-};
-
 constexpr const char* kAltModesSet = "\x1b[?1036;1039h";
 constexpr const char* kAltModesBack = "\x1b[?1036;1039r";
 constexpr const char* kWholeRegion = "\x1b[r";
@@ -148,11 +96,11 @@ constexpr const char* kWholeRegion = "\x1b[r";
 // way out gives back the whole screen's scroll region, whatever size the
 // terminal reported (a pty that reports 0 x 0 gets no region of the
 // description's 24 rows).
-TEST_F(ReadPty, EverySizeIsDrawnWholeAndLeftWithTheWholeScreen) {
+TEST(TtyTerminalSizes, EverySizeIsDrawnWholeAndLeftWithTheWholeScreen) {
   const struct {
     const char* name;
-    int rows, columns;     // what the pty reports
-    const char* lines;     // LINES, or nullptr
+    int rows, columns;            // what the pty reports
+    const char* lines;            // LINES, or nullptr
     int shownRows, shownColumns;  // the terminal as the backend takes it
   } cases[] = {
       {"24 x 80", 24, 80, nullptr, 24, 80},
@@ -162,36 +110,47 @@ TEST_F(ReadPty, EverySizeIsDrawnWholeAndLeftWithTheWholeScreen) {
       {"0 x 0 with LINES=2000", 0, 0, "2000", 2000, 80},
       {"0 x 0", 0, 0, nullptr, 24, 80},
   };
-  ScopedEnv term("TERM", "xterm");
   ScopedEnv columns("COLUMNS", nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv lines("LINES", c.lines);
-    setSize(master_, c.rows, c.columns);
-    TtyTerminal t(slave_);
-    ASSERT_TRUE(t.enterFullScreen());
-    takeUntil(kAltModesSet);
-    ASSERT_EQ(t.rows(), c.shownRows);
-    ASSERT_EQ(t.columns(), c.shownColumns);
-    const Model model = modelOf(t);
-    t.present(model.image());
-    const std::string frame = takeUntil("\x1b[?25l");  // the frame's last bytes: its cursor hidden
-    t.leaveFullScreen();
-    const std::string leave = takeUntil(kAltModesBack);
+    ScopedEnv lines("LINES", c.lines);  // the child has the environment of the moment it starts
+    PtyChild child(
+        [&c] {
+          TtyTerminal t;
+          if (!t.enterFullScreen()) return 1;
+          if (t.rows() != c.shownRows || t.columns() != c.shownColumns) return 2;
+          t.present(modelOf(t).image());
+          t.leaveFullScreen();
+          return 0;
+        },
+        "xterm", c.rows, c.columns);
+    ASSERT_TRUE(child.readUntil(kAltModesBack));
+    const int status = child.finish();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    // The frame runs from the end of the mode strings to its cursor hidden;
+    // the way out follows it.
+    const std::string& out = child.output();
+    const std::string_view hidden = "\x1b[?25l";
+    const std::size_t from = out.find(kAltModesSet) + std::string_view(kAltModesSet).size();
+    const std::size_t to = out.find(hidden, from) + hidden.size();
+    ASSERT_GT(to, from);
+    const std::string frame = out.substr(from, to - from), leave = out.substr(to);
 
     VtEmulator vt(c.shownRows, c.shownColumns, VtProfile{8, true, true, true, true, true});
     vt.feed(frame);
     ASSERT_EQ(vt.error(), "");
+    const int modelRows = std::min(c.shownRows, kMaxTerminalRows);
+    const int modelColumns = std::min(c.shownColumns, kMaxTerminalColumns);
     auto rowText = [&](int row) {
       std::string text;
       for (int column = 0; column < 12; ++column) text += static_cast<char>(vt.at(row, column).character);
       return text.substr(0, text.find_last_not_of(' ') + 1);
     };
-    for (int row = 0; row < model.rows; ++row) {
-      ASSERT_EQ(rowText(row), row == model.rows - 1 ? "status" : "row " + std::to_string(row + 1));
-      ASSERT_EQ(vt.at(row, model.columns - 1).character, U'|') << "row " << row;
+    for (int row = 0; row < modelRows; ++row) {
+      ASSERT_EQ(rowText(row), row == modelRows - 1 ? "status" : "row " + std::to_string(row + 1));
+      ASSERT_EQ(vt.at(row, modelColumns - 1).character, U'|') << "row " << row;
     }
-    for (int row = model.rows; row < c.shownRows; ++row) ASSERT_EQ(rowText(row), "") << "row " << row;
+    for (int row = modelRows; row < c.shownRows; ++row) ASSERT_EQ(rowText(row), "") << "row " << row;
     EXPECT_NE(leave.find(kWholeRegion), std::string::npos) << vtEscaped(leave);
     EXPECT_EQ(leave.find("\x1b[1;"), std::string::npos) << "no region of a guessed size: " << vtEscaped(leave);
   }
@@ -230,6 +189,63 @@ TEST(TtyTerminalSizes, ResizeStormKeepsTheRestoreWhole) {
   const std::string after = child.output().substr(child.output().rfind("STORM OVER"));
   for (const char* part : {"\x1b[?1002l", "\x1b[?1006l", "\x1b[?1l", "\x1b[?25h", kWholeRegion, "\x1b[?1049l", kAltModesBack})
     EXPECT_NE(after.find(part), std::string::npos) << vtEscaped(part) << " missing from " << vtEscaped(after);
+}
+
+// Signal characters typed in a burst while the viewer runs (two Ctrl-C, a
+// Ctrl-\ among random keys) never make the tty flush what the viewer has
+// written and the terminal has not read yet: a frame, or the restore string
+// written on the way out. The signals are ignored here, so the burst reaches
+// a viewer that goes on; the terminal modes come back as they were.
+TEST(TtyTerminalSizes, SignalCharactersInABurstFlushNoOutput) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  PtyChild child([&ready] {
+    ::signal(SIGINT, SIG_IGN);  // as under nohup: the signal is ignored, the flush is the tty's
+    ::signal(SIGQUIT, SIG_IGN);
+    struct termios before {}, during {}, after {};
+    ::tcgetattr(0, &before);
+    TtyTerminal t;
+    if (!t.enterFullScreen()) return 1;
+    ::tcgetattr(0, &during);
+    for (int round = 0; round < 20; ++round) {
+      Model model(25, 80);
+      model.put(1 + round, 0, "ROUND " + std::to_string(round));  // a row of its own: sent whole
+      t.present(model.image());
+      if (::write(ready[1], "r", 1) != 1) return 2;
+      for (int waits = 0; waits < 100; ++waits) {
+        t.waitForInput(100);
+        std::string key;
+        while (!(key = t.pollKey()).empty() && key != "n") {
+        }
+        if (key == "n") break;
+      }
+    }
+    t.leaveFullScreen();
+    ::tcgetattr(0, &after);
+    if ((during.c_lflag & NOFLSH) == 0) return 3;
+    if (after.c_lflag != before.c_lflag) return 4;
+    return 0;
+  });
+  ::close(ready[1]);
+  std::mt19937 rng(6);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pollfd p{ready[0], POLLIN, 0};
+    char byte = 0;
+    ASSERT_TRUE(::poll(&p, 1, 5000) == 1 && ::read(ready[0], &byte, 1) == 1);
+    // The frame is written and unread: the burst comes now.
+    std::string burst;
+    for (int i = 0; i < 12; ++i) burst += static_cast<char>('a' + rng() % 13);  // never 'n'
+    burst.insert(rng() % burst.size(), "\x03");
+    burst.insert(rng() % burst.size(), round % 2 ? "\x1c" : "\x03");
+    child.type(burst);
+    ASSERT_TRUE(child.readUntil("ROUND " + std::to_string(round))) << "the frame was flushed";
+    child.type("n");
+  }
+  ::close(ready[0]);
+  const int status = child.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no NOFLSH in full screen, 4: the modes did not come back";
 }
 
 }  // namespace

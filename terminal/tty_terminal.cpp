@@ -320,11 +320,15 @@ Result<void> TtyTerminal::enterFullScreen() {
     return fail("the terminal type '" + shownTerm + "' cannot move the cursor");
   }
 
-  // Keys one at a time without echo; Ctrl-C and Ctrl-Z still signal. Ctrl-S,
-  // Ctrl-Q and Ctrl-V are keys of the viewer, not flow control; Enter stays
-  // a return, and a line feed sent moves down only.
+  // Keys one at a time without echo; Ctrl-C and Ctrl-Z still signal, but
+  // without the flush that would come with them (NOFLSH): a second Ctrl-C
+  // in a burst of keys must not discard the restore string the first one
+  // had the viewer write. Ctrl-S, Ctrl-Q and Ctrl-V are keys of the viewer,
+  // not flow control; Enter stays a return, and a line feed sent moves down
+  // only.
   s->ourModes = s->userModes;
   s->ourModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  s->ourModes.c_lflag |= NOFLSH;
   s->ourModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
   s->ourModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
   s->ourModes.c_cc[VMIN] = 1;
@@ -595,7 +599,7 @@ TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
         keys_.push_back(std::move(wheel));
         return Read::Input;
       }
-      mouse_.apply(in.mouse, lines_, imageRows_);
+      mouse_.apply(in.mouse, lines_, imageRows_, imageColumns_);
       mouseChanged_ = true;
       return Read::Input;
     }
@@ -768,6 +772,7 @@ bool TtyTerminal::plainWait(int timeoutMs) {
   }
   wait.ours = wait.user;
   wait.ours.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  wait.ours.c_lflag |= NOFLSH;  // as in full screen: a signal key flushes nothing the wait wrote
   wait.ours.c_cc[VMIN] = 1;
   wait.ours.c_cc[VTIME] = 0;
 
