@@ -92,6 +92,8 @@ bool runCommand(Viewer& v, int code) {
   ViewState& view = v.view;
   const Document& doc = v.document;
   const std::int32_t longest = doc.longestLine;
+  // The spec's 80 and 79 are the text area's width and one less.
+  const std::int64_t width = textWidth(v.console);
   // The page is what the user sees: on a terminal shorter than the screen,
   // less than pageLines.
   auto step = [&] { return pageStep(v.console, view); };
@@ -162,7 +164,7 @@ bool runCommand(Viewer& v, int code) {
       }
       break;
     case -kScanRight:
-      if (view.leftColumn <= static_cast<std::int64_t>(longest) - 80 && view.leftColumn < kMaxColumn) {
+      if (view.leftColumn <= static_cast<std::int64_t>(longest) - width && view.leftColumn < kMaxColumn) {
         ++view.leftColumn;
       } else {
         redraw = false;
@@ -193,7 +195,7 @@ bool runCommand(Viewer& v, int code) {
       view.leftColumn = 1;
       break;
     case -kScanCtrlRight:
-      view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
+      view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - (width - 1));
       break;
     case -kScanCtrlPgDn:  // a single document, so no next one
     case -kScanCtrlPgUp:
@@ -205,8 +207,8 @@ bool runCommand(Viewer& v, int code) {
       redraw = false;
       break;
     case kKeyTab:
-      if (view.leftColumn + 8 > static_cast<std::int64_t>(longest) - 79) {
-        view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - 79);
+      if (view.leftColumn + 8 > static_cast<std::int64_t>(longest) - (width - 1)) {
+        view.leftColumn = clampColumn(static_cast<std::int64_t>(longest) - (width - 1));
       } else {
         view.leftColumn = clampColumn(view.leftColumn + 8);
       }

@@ -3,10 +3,9 @@
 #include "screen/wait_for_key.h"
 
 namespace dolv {
+namespace {
 
-void showFreeMemory(Viewer& v) {
-  Console& c = v.console;
-  MemoryFigures m = v.system.memoryFigures();
+void drawFreeMemory(Console& c, const MemoryFigures& m) {
   c.clearScreen();
   c.printText("FRE(A)  (temp strings) = ", false);
   c.printNumber(m.heapFree, true);
@@ -15,6 +14,20 @@ void showFreeMemory(Viewer& v) {
   c.printText("FRE(-2) (stack space)  = ", false);
   c.printNumber(m.stackFree, true);
   c.printText("Press a key to return to document", false);
+}
+
+}  // namespace
+
+void showFreeMemory(Viewer& v) {
+  Console& c = v.console;
+  const MemoryFigures m = v.system.memoryFigures();
+  // The figures as they were when asked for, also when a resize draws them again.
+  const Colours colours = c.colours();
+  drawFreeMemory(c, m);
+  RepaintScope repaint(v.run, [&] {
+    c.setColours(colours.foreground, colours.background);
+    drawFreeMemory(c, m);
+  });
   waitForKey(c, 0, v.run.mouseButtons);
 }
 

@@ -6,11 +6,13 @@
 #include "app/document_info.h"
 #include "app/document_run.h"
 #include "app/logo_screen.h"
+#include "app/window_fit.h"
 #include "config/setup.h"
 #include "document/markers.h"
 #include "screen/button_bar.h"
 #include "screen/getcolor.h"
 #include "screen/mouse.h"
+#include "screen/screen_size.h"
 
 namespace dolv {
 namespace {
@@ -119,6 +121,10 @@ int runViewer(Viewer& v) {
     v.system.writeStderr("dolv: " + full.error() + "; showing the document as plain text\n");
     return writeDocumentText(v, true);
   }
+
+  v.view.fitWindow = v.settings.fitWindow;
+  startScreenSize(c, v.view, v.settings.largestMode);
+  watchTerminalSize(v);
 
   bool show = true;
   if (!content.logo.empty()) show = showLogo(v, content.logo) == LogoResult::Continue;

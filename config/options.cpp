@@ -5,7 +5,6 @@
 
 #include "config/control_string.h"
 #include "config/usage.h"
-#include "screen/screen_size.h"
 
 namespace dolv {
 namespace {
@@ -144,7 +143,12 @@ std::optional<int> applyOptions(ConfigContext& context, TokenList& tokens, int m
     } else if (is("/DOS")) {
       settings.dosAccess = true;
     } else if (is("/EGA", "/VGA")) {
-      selectLargestMode(console, context.view);
+      // Acted on when the screen starts, once /FIT or /-FIT is known.
+      settings.largestMode = true;
+    } else if (is("/FIT") || is("/-FIT")) {
+      settings.fitWindow = upper == "/FIT";
+    } else if (is("/LWRAP") || is("/-LWRAP")) {
+      settings.wrapLines = upper == "/LWRAP";
     } else if (is("/H") || is("/-I") || starts("/INDENT=")) {  // NOLINT(bugprone-branch-clone)
       // accepted; /-I acts when the init file is chosen. Each empty branch
       // keeps its options from the branches below it.

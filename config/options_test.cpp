@@ -196,13 +196,28 @@ TEST(Options, DebugMouseAndScreenSize) {
   applyText(early, "/MOUSE");
   EXPECT_DOUBLE_EQ(early.system.clock - before, 0.25);
 
-  for (int rows : {25, 43, 50}) {
-    SCOPED_TRACE(rows);
+  // The screen's options are settled when the screen starts (screen/screen_size.h),
+  // once all of them are known: /EGA before /-FIT still asks for the largest mode.
+  const struct {
+    const char* options;
+    bool fit, largest, wrap;
+  } screens[] = {
+      {"", true, false, false},
+      {"/vga", true, true, false},
+      {"/EGA /-FIT", false, true, false},
+      {"-fit", true, false, false},
+      {"/-FIT /FIT", true, false, false},
+      {"/LWRAP", true, false, true},
+      {"-lwrap /-LWRAP", true, false, false},
+  };
+  for (const auto& c : screens) {
+    SCOPED_TRACE(c.options);
     SetupFixture size;
-    size.terminal.setSize(rows, 80);
-    applyText(size, "/vga");
-    EXPECT_EQ(size.view.pageLines, rows - 5);
-    EXPECT_EQ(size.console.rows(), rows);
+    EXPECT_EQ(applyText(size, c.options), std::nullopt);
+    EXPECT_TRUE(size.terminal.plainOutput.empty());
+    EXPECT_EQ(size.settings.fitWindow, c.fit);
+    EXPECT_EQ(size.settings.largestMode, c.largest);
+    EXPECT_EQ(size.settings.wrapLines, c.wrap);
   }
 }
 

@@ -20,6 +20,11 @@ struct Settings {
   bool ownColours = false;  // NO_COLOR and no colour option: the terminal's own colours
   bool dosAccess = true;
   bool debug = false;
+  // /FIT (the default): the screen is the terminal's window, every column and
+  // row of it; /-FIT: the first version's 80 columns by 25, 43 or 50 rows.
+  bool fitWindow = true;
+  bool largestMode = false;  // /EGA or /VGA: the first screen in the largest mode
+  bool wrapLines = false;    // /LWRAP: the first screen in the wrap view
   std::string printerPort = "LPT1:";
   std::string narrowInit;                       // /INITT=
   std::string wideInit;                         // /INITW=

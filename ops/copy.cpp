@@ -207,9 +207,9 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
     first = viewer.marks.markTop;
     last = viewer.marks.markBottom;
   } else if (choice == "S") {
-    // 23 lines from the top line, in every screen mode; a terminal too short
-    // to show them all gives the lines it shows.
-    const int shown = std::clamp(visibleTextRows(viewer.console, viewer.view), 1, 23);
+    // The lines shown from the top line (23 at most under /-FIT, in every
+    // screen mode); a terminal too short to show them all gives the lines it shows.
+    const int shown = screenCopyLines(viewer.console, viewer.view);
     first = viewer.view.topLine;
     last = viewer.view.topLine + shown - 1;
   } else {

@@ -7,7 +7,9 @@
 
 namespace dolv {
 
-void showHelp(Viewer& viewer) {
+namespace {
+
+void drawHelp(Viewer& viewer) {
   Console& console = viewer.console;
   RunValues& run = viewer.run;
   console.clearScreen();
@@ -18,9 +20,10 @@ void showHelp(Viewer& viewer) {
   if (viewer.view.pageLines != 20) run.glyphTrailer.clear();
   console.printText(std::string(kCreditAuthor) + run.glyphTrailer + std::string(kCreditFirm), true);
 
-  // A line of the full 80 columns has already moved the cursor on to the
-  // next row; a line break after it would leave an empty row in the list.
-  for (std::string_view line : kHelpKeyLines) console.printText(line, line.size() < kScreenColumns);
+  // A line that ends in the last column has already moved the cursor on to
+  // the next row; a line break after it would leave an empty row in the list.
+  const auto width = static_cast<std::size_t>(console.columns());
+  for (std::string_view line : kHelpKeyLines) console.printText(line, line.empty() || line.size() % width != 0);
   console.printText("", true);
 
   const MarkRange& marks = viewer.marks;
@@ -43,7 +46,19 @@ void showHelp(Viewer& viewer) {
   }
 
   console.printText(kHelpReturn, false);
-  waitForKey(console, 0, run.mouseButtons);
+}
+
+}  // namespace
+
+void showHelp(Viewer& viewer) {
+  Console& console = viewer.console;
+  const Colours colours = console.colours();
+  drawHelp(viewer);
+  RepaintScope repaint(viewer.run, [&] {
+    console.setColours(colours.foreground, colours.background);
+    drawHelp(viewer);
+  });
+  waitForKey(console, 0, viewer.run.mouseButtons);
 }
 
 }  // namespace dolv

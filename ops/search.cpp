@@ -12,6 +12,7 @@
 #include "ops/viewer.h"
 #include "screen/line_layout.h"
 #include "screen/text_row.h"
+#include "screen/screen_size.h"
 
 namespace dolv {
 namespace {
@@ -218,7 +219,8 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   const int statusRow = viewer.view.pageLines + 5;
   auto pattern = std::make_shared<const SearchPattern>(doc.charset, wanted, ignoreCase == -1);
 
-  console.writeCells(std::string(1, start > 0 ? '\x10' : '\x11'), statusRow, 80,
+  // The last column of the status line's 80, or of a narrower screen.
+  console.writeCells(std::string(1, start > 0 ? '\x10' : '\x11'), statusRow, std::min(textWidth(console), 80),
                      static_cast<std::uint8_t>(status.attribute + 128), false);
 
   SearchState& search = viewer.search;

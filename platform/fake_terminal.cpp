@@ -44,6 +44,11 @@ FakeTerminal& FakeTerminal::mouseMove(int row, int column) {
   return *this;
 }
 
+FakeTerminal& FakeTerminal::resize(int rows, int columns) {
+  script_.push_back({Event::Kind::Resize, {}, rows, columns});
+  return *this;
+}
+
 FakeTerminal& FakeTerminal::pause(double seconds) {
   script_.push_back({Event::Kind::Pause, {}, 0, 0, false, seconds});
   return *this;
@@ -121,6 +126,9 @@ void FakeTerminal::apply(const Event& event) {
     case Event::Kind::Pause:
       system_.advance(event.seconds);
       break;
+    case Event::Kind::Resize:
+      setSize(event.row, event.column);
+      break;
     case Event::Kind::Key:
       break;
   }
@@ -129,6 +137,11 @@ void FakeTerminal::apply(const Event& event) {
 bool FakeTerminal::waitForInput(int timeoutMs) {
   idlePolls_ = 0;
   if (mouseReporting) ++waitsWithMouseReports;
+  if (!script_.empty() && script_.front().kind == Event::Kind::Resize) {
+    apply(script_.front());
+    script_.pop_front();
+    return true;
+  }
   if (!script_.empty() && script_.front().kind == Event::Kind::Pause) {
     double seconds = script_.front().seconds;
     if (timeoutMs >= 0 && seconds > timeoutMs / 1000.0) {
@@ -150,7 +163,7 @@ bool FakeTerminal::waitForInput(int timeoutMs) {
 std::string FakeTerminal::pollKey() {
   while (!script_.empty()) {
     Event& front = script_.front();
-    if (front.kind == Event::Kind::Pause) break;
+    if (front.kind == Event::Kind::Pause || front.kind == Event::Kind::Resize) break;
     if (front.kind == Event::Kind::Key) {
       std::string k = front.keyString;
       script_.pop_front();
@@ -166,7 +179,8 @@ std::string FakeTerminal::pollKey() {
 }
 
 void FakeTerminal::flushKeys() {
-  while (!script_.empty() && script_.front().kind != Event::Kind::Pause) {
+  while (!script_.empty() && script_.front().kind != Event::Kind::Pause &&
+         script_.front().kind != Event::Kind::Resize) {
     if (script_.front().kind != Event::Kind::Key) apply(script_.front());
     script_.pop_front();
   }

@@ -31,6 +31,9 @@ class FakeTerminal : public Terminal {
   FakeTerminal& mouseRelease(int row, int column, bool right = false);
   FakeTerminal& mouseMove(int row, int column);   // motion while held
   FakeTerminal& pause(double seconds);            // time passes before the next event
+  // The terminal takes this size; the wait that meets it ends, as a real
+  // terminal's wait ends on a resize (keys behind it wait for that wait).
+  FakeTerminal& resize(int rows, int columns);
   bool scriptEmpty() const { return script_.empty(); }
 
   // The last presented frame.
@@ -53,7 +56,9 @@ class FakeTerminal : public Terminal {
   std::string pollKey() override;
   void flushKeys() override;
   // Input waits when the script holds an event before its next pause.
-  bool inputPending() override { return !script_.empty() && script_.front().kind != Event::Kind::Pause; }
+  bool inputPending() override {
+    return !script_.empty() && script_.front().kind != Event::Kind::Pause && script_.front().kind != Event::Kind::Resize;
+  }
   void beep() override { ++beeps; }
   int rows() override { return rows_; }
   int columns() override { return columns_; }
@@ -88,7 +93,7 @@ class FakeTerminal : public Terminal {
 
  private:
   struct Event {
-    enum class Kind { Key, Press, Release, Move, Pause } kind;
+    enum class Kind { Key, Press, Release, Move, Pause, Resize } kind;
     std::string keyString;
     int row = 0, column = 0;
     bool right = false;

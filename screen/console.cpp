@@ -41,6 +41,8 @@ Result<void> Console::enterFullScreen() {
   if (entered) {
     fullScreen_ = true;
     dirty_ = true;
+    terminalRows_ = terminal_.rows();
+    terminalColumns_ = terminal_.columns();
     damage_ = ScreenDamage{};  // the terminal's screen is new
   }
   return entered;
@@ -155,6 +157,7 @@ void Console::clearToEndOfRow() {
   splitWide(at + static_cast<std::size_t>(cursorColumn_ - 1), at + static_cast<std::size_t>(columns_));
   for (int c = cursorColumn_; c <= columns_; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
   touch(cursorRow_, cursorRow_);
+  markPrinted(cursorRow_);
   if (!fullScreen_ && cursorColumn_ == 1) {
     // Plain mode: blank the line the terminal's cursor is on and return to
     // its start (used by the more pause to take its prompt away).
@@ -176,6 +179,7 @@ void Console::scrollUp() { scrollRows(1, rows_ - 1, 1); }
 void Console::newLine() {
   if (cursorRow_ >= rows_ - 1) {
     scrollUp();
+    markPrinted(1, rows_ - 1);  // what was printed moved with the rows
     cursorRow_ = rows_ - 1;
   } else {
     ++cursorRow_;
@@ -195,6 +199,7 @@ void Console::putCell(int row, int column, const Cell& c) {
 void Console::putGlyph(std::uint8_t character) {
   if (wrapPending_) newLine();
   putCell(cursorRow_, cursorColumn_, Cell{cp437ToUnicode(character), currentAttribute()});
+  markPrinted(cursorRow_);
   // Bytes 10 and 13 of the plain stream are its line ends.
   if (character == 10 || character == 13)
     emitPlain(character == 10 ? "^J" : "^M");
@@ -263,6 +268,7 @@ void Console::printGlyphs(std::string_view text, bool lineBreak) {
   if (fullScreen_ && !wrapPending_ && !text.empty()) {
     const auto run = std::min<std::size_t>(text.size(), static_cast<std::size_t>(columns_ - cursorColumn_ + 1));
     writeCells(text.substr(0, run), cursorRow_, cursorColumn_, currentAttribute(), false);
+    markPrinted(cursorRow_);
     cursorColumn_ += static_cast<int>(run);
     if (cursorColumn_ > columns_) {
       cursorColumn_ = columns_;
@@ -358,6 +364,7 @@ int Console::putCharacter(char32_t c, std::string_view utf8) {
       ++cells;
     }
     writeCell(cursorRow_, cursorColumn_, Cell{c, currentAttribute(), static_cast<std::uint8_t>(width < 0 ? 1 : width)});
+    markPrinted(cursorRow_);
     cursorColumn_ += width < 0 ? 1 : width;
     if (cursorColumn_ > columns_) {
       cursorColumn_ = columns_;
@@ -445,10 +452,22 @@ std::string Console::pollKey() {
 }
 
 bool Console::waitForInput(int timeoutMs) {
+  noticeResize();  // a size that changed while the terminal was handed over (a shell)
   present();
   const bool input = terminal_.waitForInput(timeoutMs);
   dropUnreadPresses();
+  noticeResize();
   return input;
+}
+
+void Console::noticeResize() {
+  if (!fullScreen_ || !resizeHandler_) return;
+  const int rows = terminal_.rows();
+  const int columns = terminal_.columns();
+  if (rows == terminalRows_ && columns == terminalColumns_) return;
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  resizeHandler_();
 }
 
 // The presses the terminal has counted up to now, with their held buttons,

@@ -10,7 +10,9 @@
 // after the program ends) and clearing the screen shows nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -150,6 +152,22 @@ class Console {
 
   // Hands the model to the terminal (full-screen mode only).
   void present();
+
+  // Called in a wait for input, in full-screen mode, when the terminal's size
+  // differs from the one seen before (at first, the size when full screen
+  // began): the owner sizes the model anew and draws its screen again.
+  void setResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+
+  // The rows that console printing (prompts, messages, typed entries) has
+  // written since forgetPrinted(), first to last; none when last < first.
+  // A drawer that writes its screen with direct cell writes forgets them
+  // when it is done, so that they tell what lies over its screen.
+  struct PrintedRows {
+    int first = 0, last = -1;
+  };
+  PrintedRows printedRows() const { return printed_; }
+  void forgetPrinted() { printed_ = PrintedRows{}; }
+  void markPrinted(int row) { markPrinted(row, row); }
   // Plain-mode output goes to `sink` instead of the terminal while it is set
   // (nullptr: to the terminal again).
   void capturePlain(std::string* sink) { plainSink_ = sink; }
@@ -179,6 +197,12 @@ class Console {
   // the plain stream); returns the cells it took: 2 for a wide one, 3 when
   // it went to the next row for want of room, 0 for a combining mark.
   int putCharacter(char32_t character, std::string_view utf8);
+  void markPrinted(int first, int last) {
+    if (printed_.last < printed_.first) printed_ = PrintedRows{first, last};
+    printed_.first = std::min(printed_.first, first);
+    printed_.last = std::max(printed_.last, last);
+  }
+  void noticeResize();
   void newLine();
   void scrollUp();
   void emitPlain(std::string_view text);
@@ -200,6 +224,9 @@ class Console {
   std::string* plainSink_ = nullptr;
   bool mouseRead_ = false;
   Colours colours_;
+  std::function<void()> resizeHandler_;
+  int terminalRows_ = 0, terminalColumns_ = 0;  // the terminal's size the last wait saw
+  PrintedRows printed_;
 };
 
 }  // namespace dolv

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/mouse.h"
+#include "screen/status_line.h"
 #include "screen/text_row.h"
 
 namespace dolv {
@@ -19,16 +20,26 @@ std::string buildRulerTemplate() {
   return ruler;
 }
 
-void buildRuler(ViewState& view) {
+void buildRuler(ViewState& view, int width) {
   if (view.rulerTemplate.size() < 89) view.rulerTemplate = buildRulerTemplate();
-  int left = std::max<int>(view.leftColumn, 1);
-  view.rulerLine = view.rulerTemplate.substr((left - 1) % 10, 80);
-  int g = ((left - 1) / 10) * 10;
-  for (int n = g + 10; n <= g + 80; n += 10) {
-    std::string label = std::to_string(n / 10);
-    int p = n - left;
-    int first = p - static_cast<int>(label.size()) + 1;
-    if (first >= 1) view.rulerLine.replace(first - 1, label.size(), label);
+  const int left = std::max<int>(view.leftColumn, 1);
+  width = std::max(width, 0);
+  // The template's pattern repeats every ten columns, as far as the screen
+  // is wide: document column d shows what template position
+  // ((left - 1) mod 10) + (d - left + 1) holds, its tens past the 89th.
+  const int offset = (left - 1) % 10;
+  view.rulerLine.resize(static_cast<std::size_t>(width));
+  for (int s = 1; s <= width; ++s) {
+    const int p = offset + s;
+    view.rulerLine[static_cast<std::size_t>(s - 1)] = view.rulerTemplate[static_cast<std::size_t>(p <= 89 ? p - 1 : 79 + (p - 80) % 10)];
+  }
+  // Each label stands left of the stop of its column, when that stop is on the screen.
+  const int g = ((left - 1) / 10) * 10;
+  for (std::int64_t n = g + 10; n - left + 1 <= width; n += 10) {
+    const std::string label = std::to_string(n / 10);
+    const std::int64_t p = n - left;
+    const std::int64_t first = p - static_cast<std::int64_t>(label.size()) + 1;
+    if (first >= 1) view.rulerLine.replace(static_cast<std::size_t>(first - 1), label.size(), label);
   }
   view.rulerColumn = view.leftColumn;
 }
@@ -49,7 +60,7 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
   const std::int32_t bottom = std::min<std::int32_t>(top + view.pageLines + 2, doc.lineCount);
   const std::int64_t left = std::max<std::int64_t>(view.leftColumn, 1) - 1;
 
-  const int rows = std::min<int>({bottom - top + 1, kMaxScreenRows, last});
+  const int rows = std::min<int>({bottom - top + 1, console.rows(), last});
   if (first >= rows) return;
   std::int64_t fileEnd = INT64_MAX;
   if (!reuseWindow) {
@@ -72,6 +83,7 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
 TextRowsLook lookOf(const Console& console, const RenderInputs& in) {
   const ColourTable& colours = in.colours;
   return {console.rows(),
+          console.columns(),
           in.view.pageLines,
           in.document.lineCount,
           in.view.leftColumn,
@@ -93,39 +105,43 @@ void redrawScreen(Console& console, RenderInputs& in) {
   const Document& doc = in.document;
   const ColourTable& colours = in.colours;
   const int statusRow = view.pageLines + 5;
+  const int width = console.columns();
 
   // A message the last operation left on a row stays through this redraw.
   std::vector<Cell> kept;
   int keepRow = in.run.keepRow;
   in.run.keepRow = 0;
   if (keepRow >= 1 && keepRow <= console.rows()) {
-    for (int c = 1; c <= console.columns(); ++c) kept.push_back(console.readCell(keepRow, c));
+    for (int c = 1; c <= width; ++c) kept.push_back(console.readCell(keepRow, c));
   }
 
-  if (view.rulerOn == 1 && view.rulerColumn != view.leftColumn) buildRuler(view);
-  const std::string& firstRow = view.rulerOn == 1 ? view.rulerLine : in.run.keyHintLine;
+  if (view.rulerOn == 1 && (view.rulerColumn != view.leftColumn || view.rulerLine.size() != static_cast<std::size_t>(width)))
+    buildRuler(view, width);
+  // The first row's 80 columns, cut at a narrower screen's edge.
+  const std::string_view firstRow =
+      std::string_view(view.rulerOn == 1 ? view.rulerLine : in.run.keyHintLine).substr(0, static_cast<std::size_t>(width));
 
   // The text rows as the last redraw left them, moved, when only the top
-  // line differs: one key's scroll draws the one line that came in. A
-  // first row longer than the screen's width would run into the text rows,
-  // which are then drawn over in full.
+  // line differs: one key's scroll draws the one line that came in.
   const bool drawable = doc.lineCount > 0 && view.topLine >= 1 && view.topLine <= doc.lineCount;
   const TextRowsLook look = lookOf(console, in);
   const int textRows = view.pageLines + 3;
   const DrawnText& drawn = view.drawn;
   const std::int32_t shift = view.topLine - drawn.topLine;
   const bool move = drawn.valid && drawable && kept.empty() && statusRow == console.rows() &&
-                    firstRow.size() <= kScreenColumns && drawn.consoleChanges == console.changeCount() &&
-                    drawn.look == look && shift < textRows && -shift < textRows;
+                    drawn.consoleChanges == console.changeCount() && drawn.look == look && shift < textRows &&
+                    -shift < textRows;
 
   console.setColours(colours.regular().foreground, colours.regular().background);
   if (move) {
-    console.clearRows(1, 1);
     console.scrollRows(2, statusRow - 1, shift);
   } else {
     console.clearScreen();
   }
+  // The first row and the status line are in the status colours to the
+  // screen's right edge, past their 80 columns of text.
   console.setColours(colours.status().foreground, colours.status().background);
+  if (static_cast<int>(firstRow.size()) < width) console.clearRows(1, 1);
   console.writeCells(firstRow, 1, 1, colours.status().attribute, false);
 
   console.moveCursor(statusRow, 1);
@@ -140,10 +156,24 @@ void redrawScreen(Console& console, RenderInputs& in) {
   values[count++] = std::int64_t{doc.lineCount};
   values[count++] = std::int64_t{view.leftColumn};
   values[count++] = std::int64_t{doc.longestLine};
-  console.printFormatted(in.run.statusTemplate, std::span<const FormatValue>(values, count));
-  const std::size_t field = in.run.statusTemplate.find('\\');
-  const std::size_t fieldEnd = in.run.statusTemplate.find('\\', field + 1);
-  if (utf8Title && fieldEnd != std::string::npos) {
+  const std::span<const FormatValue> shown(values, count);
+  // The template as printed: the spec's, or one fitted to the row.
+  FittedStatus fitted;
+  std::string_view printed = in.run.statusTemplate;
+  if (statusFits(printed, shown, width)) {
+    if (static_cast<int>(printed.size()) < width) console.clearRows(statusRow, statusRow);
+    console.printFormatted(printed, shown);
+  } else {
+    fitted = fitStatusTemplate(printed, shown, width);
+    printed = fitted.printTemplate;
+    console.clearRows(statusRow, statusRow);
+    console.printFormatted(printed, fitted.values);
+  }
+  // The title's field is the first one, while the title has one: the
+  // fields after it give way first.
+  const std::size_t field = printed.find('\\');
+  const std::size_t fieldEnd = field == std::string_view::npos ? field : printed.find('\\', field + 1);
+  if (utf8Title && fieldEnd != std::string_view::npos) {
     drawTextField(console, statusRow, static_cast<int>(field) + 1, static_cast<int>(fieldEnd - field) + 1, in.title,
                   colours.status().attribute);
   }
@@ -165,11 +195,14 @@ void redrawScreen(Console& console, RenderInputs& in) {
     drawTextRows(console, in, 0, textRows, false);
   }
 
+  // From here on, what prompts and messages print lies over this screen.
+  console.forgetPrinted();
   if (!kept.empty()) {
-    for (int c = 1; c <= static_cast<int>(kept.size()); ++c) {
+    for (int c = 1; c <= width; ++c) {
       const Cell& k = kept[static_cast<std::size_t>(c - 1)];
-      if (k.width != 0) console.writeCell(keepRow, c, k);
+      if (k.width != 0) console.writeCell(keepRow, c, k);  // a right half comes with its character
     }
+    console.markPrinted(keepRow);
   }
   view.drawn =
       DrawnText{drawable && kept.empty() && statusRow == console.rows(), view.topLine, console.changeCount(), look};

@@ -31,7 +31,8 @@ void redrawScreen(Console& console, RenderInputs& in);
 // 89 characters: 209 everywhere, 216 at positions 5, 15, ..., 85 and ".0"
 // at positions 10-11, 20-21, ..., 80-81.
 std::string buildRulerTemplate();
-// rulerLine for view.leftColumn, from view.rulerTemplate; sets rulerColumn.
-void buildRuler(ViewState& view);
+// rulerLine for view.leftColumn, `width` columns of view.rulerTemplate's
+// pattern; sets rulerColumn.
+void buildRuler(ViewState& view, int width = kScreenColumns);
 
 }  // namespace dolv

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dolv {
@@ -16,6 +17,7 @@ namespace dolv {
 // line itself; see DrawnText.
 struct TextRowsLook {
   int screenRows = 0;
+  int columns = 0;
   int pageLines = 0;
   std::int32_t lineCount = 0;
   int leftColumn = 0;
@@ -41,10 +43,12 @@ struct DrawnText {
 struct ViewState {
   std::int32_t topLine = 1;     // document line on the first text row (screen row 2)
   std::int32_t leftColumn = 1;  // document column in screen column 1
-  std::int16_t pageLines = 20;  // screen rows minus 5: 20, 38 or 45
+  std::int16_t pageLines = 20;  // screen rows minus 5: 20, 38 or 45 (under /FIT, any)
+  bool fitWindow = false;       // /FIT: the screen is the terminal's window (screen/screen_size.h)
+  bool filled = false;          // /FIT: the filled mode, the terminal's height; else 25 rows
   std::int16_t rulerOn = 0;
   std::int32_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
-  std::string rulerLine;        // 80 characters
+  std::string rulerLine;        // as wide as the screen
   std::string rulerTemplate;    // 89 characters, built once at set-up
   DrawnText drawn;
 };
@@ -98,6 +102,26 @@ struct RunValues {
   // redraw keeps that row as it is, so the message is seen until the next
   // key. 0 = none. The redraw clears it.
   int keepRow = 0;
+  // Draws a full-screen text shown now (help, the memory report, the logo)
+  // again, over the document view just drawn afresh: a resize calls it. Empty
+  // while the document view is the screen (prompts and messages over it are
+  // kept by the resize itself). Set for a while through RepaintScope.
+  std::function<void()> repaint;
+};
+
+// Sets run.repaint for its lifetime, then puts the one before it back.
+class RepaintScope {
+ public:
+  RepaintScope(RunValues& run, std::function<void()> repaint) : run_(run), before_(std::move(run.repaint)) {
+    run_.repaint = std::move(repaint);
+  }
+  RepaintScope(const RepaintScope&) = delete;
+  RepaintScope& operator=(const RepaintScope&) = delete;
+  ~RepaintScope() { run_.repaint = std::move(before_); }
+
+ private:
+  RunValues& run_;
+  std::function<void()> before_;
 };
 
 // One colour entry: foreground 0-15, background 0-7 and the derived attribute.

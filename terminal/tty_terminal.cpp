@@ -561,6 +561,7 @@ void TtyTerminal::actOnSignals() {
     } else if (wasShown) {
       querySize();
       enterModes();
+      sizeChanged_ = true;  // the window may have changed while stopped
     }
   }
   if (pending.continued) {
@@ -574,6 +575,8 @@ void TtyTerminal::actOnSignals() {
       querySize();
       writer_->invalidate();
       if (haveImage_) draw();
+      // The wait ends, so that the viewer can fit its screen to the new size.
+      sizeChanged_ = true;
     }
   }
 }
@@ -619,8 +622,9 @@ bool TtyTerminal::waitForInput(int timeoutMs) {
   const double deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;  // read only with a limit
   while (true) {
     actOnSignals();
-    if (!keys_.empty() || mouseChanged_) {
+    if (!keys_.empty() || mouseChanged_ || sizeChanged_) {
       mouseChanged_ = false;
+      sizeChanged_ = false;
       return true;
     }
     int left = -1;

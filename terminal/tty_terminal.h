@@ -143,6 +143,7 @@ class TtyTerminal : public Terminal {
   std::deque<std::string> keys_;
   MouseState mouse_;
   bool mouseChanged_ = false;
+  bool sizeChanged_ = false;  // a resize since the last wait returned
   // inputPending found the terminal with nothing to read, and no key look
   // has come since: the pollKey that follows need not look again.
   bool nothingWaiting_ = false;

@@ -62,11 +62,12 @@ wait_row() {
   return 1
 }
 
-# Back from 50 rows to 25, the terminal rows below the screen are blank.
+# Back from 50 rows to 25, the terminal rows below the screen are blank (the
+# first version's screen; fit_window.sh has the whole window's).
 fifty_rows_back_to_25() {
   local n=$1 stale
   e2e_tmux new-session -d -s "$n" -x 80 -y 50 \
-    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; $LONG; exec sleep 3600"
+    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; $LONG /-FIT; exec sleep 3600"
   wait_row "$n" 25 "Line     1:" || return 1
   e2e_send "$n" M-e
   wait_row "$n" 50 "Line     1:" || return 1

@@ -163,9 +163,10 @@ damaged_program() {
   e2e_check_restored "$n"
 }
 
+# The first version's screen modes (fit_window.sh has the whole window's).
 screen_sizes() {
   local n=$1
-  e2e_start_viewer "$n" "$DOLV" || return 1
+  e2e_start_viewer "$n" "$DOLV /-FIT" || return 1
   e2e_tmux resize-window -t "$n" -x 80 -y 50
   e2e_send "$n" M-e
   e2e_wait_for "$n" "Line     1:" || return 1
