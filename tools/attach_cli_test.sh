@@ -145,7 +145,14 @@ mkdir -p outdir
 for sig in KILL USR1 ALRM TERM INT; do
   "$attach" --viewer "$viewer" large.txt -o outdir/out 2> /dev/null &
   pid=$!
-  sleep 0.05
+  # Once it writes its output (a file open in outdir), within 5 seconds.
+  tries=0
+  until ls -l "/proc/$pid/fd" 2> /dev/null | grep -q "/outdir/"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 500 ] && kill -0 "$pid" 2> /dev/null || break
+    sleep 0.01
+  done
+  check "SIG$sig comes while the output is written" sh -c 'ls -l "/proc/$1/fd" 2> /dev/null | grep -q /outdir/' sh "$pid"
   kill -s "$sig" "$pid" 2> /dev/null
   wait "$pid"
   check "no temporary file after SIG$sig [$(ls -A outdir)]" [ -z "$(ls -A outdir | grep -v '^out$')" ]
