@@ -11,6 +11,7 @@
 #include "ops/search_pattern.h"
 #include "ops/viewer_testing.h"
 #include "screen/render.h"
+#include "screen/text_row.h"
 #include "text/cp437.h"
 #include "text/decode.h"
 #include "text/unicode.h"
@@ -386,6 +387,34 @@ TEST_F(SearchTest, FailedSearchShowsNothingInTheFoundColours) {
     redraw(t);  // the next key's: the message has gone
     EXPECT_EQ(foundCells(t), std::vector<std::string>{});
   }
+}
+
+// The hit in the found-text colours, the other occurrences on the screen in
+// the quieter style, on every row; after a search that finds nothing, none.
+TEST_F(SearchTest, OtherOccurrencesOnTheScreenAreShownQuieter) {
+  std::vector<std::string> lines = numberedLines(30);
+  lines[0] = "xx the end";
+  lines[2] = "THE tHe";
+  lines[20] = "then";
+  t.loadLines(lines);
+  const ColourTable& colours = t.viewer.settings.colours;
+  const std::uint8_t other = otherFoundAttribute(colours.regular().attribute, colours.found().attribute);
+  auto cellsIn = [&](std::uint8_t attribute) {
+    std::vector<std::string> cells;
+    for (int r = 2; r < t.viewer.console.rows(); ++r)
+      for (int c = 1; c <= t.viewer.console.columns(); ++c)
+        if (t.viewer.console.readCell(r, c).attribute == attribute) cells.push_back(std::to_string(r) + ":" + std::to_string(c));
+    return cells;
+  };
+  act('F', "the");
+  redraw(t);
+  EXPECT_EQ(cellsIn(colours.found().attribute), (std::vector<std::string>{"2:4", "2:5", "2:6"}));
+  EXPECT_EQ(cellsIn(other), (std::vector<std::string>{"4:1", "4:2", "4:3", "4:5", "4:6", "4:7", "22:1", "22:2", "22:3"}));
+  act('/', "zzz");
+  redraw(t);
+  redraw(t);
+  EXPECT_EQ(cellsIn(colours.found().attribute), std::vector<std::string>{});
+  EXPECT_EQ(cellsIn(other), std::vector<std::string>{});
 }
 
 TEST_F(SearchTest, CaseInsensitiveSearchStoresAndReportsTheFoldedText) {

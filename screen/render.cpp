@@ -75,8 +75,9 @@ void drawTextRows(Console& console, RenderInputs& in, int first, int last, bool 
     const std::uint8_t text = marked ? colours.marked().attribute : colours.regular().attribute;
     FoundSpan hit;
     if (t == in.search.foundLine && in.search.foundLength > 0) hit = {in.search.foundColumn - 1, in.search.foundLength};
+    // The other occurrences show while there is a hit, on every row.
     drawTextRow(console, i + 2, doc, t, left, console.columns(), {text, found, otherFoundAttribute(text, found)}, hit,
-                &in.search.findOccurrences, fileEnd);
+                in.search.foundLength > 0 ? &in.search.findOccurrences : nullptr, fileEnd);
   }
 }
 

@@ -92,7 +92,7 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
   // The other occurrences, among the bytes around the row's own.
   std::vector<FoundSpan> found;
   std::int64_t foundFrom = 0;
-  if (others != nullptr && *others && hit.length > 0) {
+  if (others != nullptr && *others) {
     std::int64_t first = -1, last = -1;
     for (const LaidCell& cell : cells) {
       if (cell.byte < 0) continue;
@@ -102,9 +102,17 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
     if (first >= 0) {
       foundFrom = std::max<std::int64_t>(first - kOccurrenceMargin, 0);
       const std::int64_t to = std::min<std::int64_t>(last + kOccurrenceMargin, length);
-      std::string span(static_cast<std::size_t>(to - foundFrom), '\0');
-      span.resize(readIntoBuffer(doc, lineStart(doc, line) + foundFrom, span.data(), span.size()));
-      (*others)(span, found);
+      // From the text window, which holds the rows' bytes as a rule; read
+      // only when it does not.
+      const std::int64_t at = lineStart(doc, line) + foundFrom;
+      std::string_view held = windowBytes(doc, at, to - foundFrom);
+      std::string span;
+      if (static_cast<std::int64_t>(held.size()) < to - foundFrom) {
+        span.resize(static_cast<std::size_t>(to - foundFrom));
+        span.resize(readIntoBuffer(doc, at, span.data(), span.size()));
+        held = span;
+      }
+      (*others)(held, found);
     }
   }
   auto inOther = [&](std::int64_t byte) {

@@ -101,7 +101,11 @@ TEST_F(TextRowTest, TheHitCoversTheCellsOfItsCharacters) {
   };
   draw(1, 0, 80, {3, 6}, &others);
   EXPECT_EQ(attributes(1, 15), "...FFFF....oooo");
-  draw(1, 4, 20, {3, 6}, &others);  // the hit's first character cut by the left edge: no overlay
+  // The hit's first character cut by the left edge: no overlay; what shows
+  // of it is an occurrence as the others are.
+  draw(1, 4, 20, {3, 6}, &others);
+  EXPECT_EQ(attributes(1, 4), "ooo.");
+  draw(1, 4, 20, {3, 6}, nullptr);
   EXPECT_EQ(attributes(1, 4), "....");
   draw(1, 0, 80, {3, 6}, nullptr);
   EXPECT_EQ(attributes(1, 15), "...FFFF........");
