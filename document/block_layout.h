@@ -18,24 +18,29 @@
 // shown with tabs as their glyph, and runs to the end of the file.
 //
 // The second form, which dolv-attach writes: the text exactly as its author
-// wrote it, with what the viewer needs to know about it.
+// wrote it, with what the viewer needs to know about it. The block holds a
+// header only; the line index follows the text, so that dolv-attach writes
+// the text in one pass as it reads it, however many lines it has, and a file
+// cut short loses its index first (and is refused).
 //
 //   offset  width  field
-//   0       4      block length = 56 + 4 x (n + 1)
+//   0       4      block length, 56
 //   4       2      FF FF: a line count of -1, which the first form never has
 //   6       2      the form, 2
 //   8       4      n, the number of lines, 0 to 16,000,000
 //   12      4      the widest line in display columns (a tab to its stop, a
 //                  wide character 2, a combining mark 0; in code page 437 a byte 1)
-//   16      4      text bytes, below 2 GiB: the text runs from the end of the
-//                  block for that many bytes
+//   16      4      text bytes, below 2 GiB: the text starts right after the
+//                  block and holds that many bytes
 //   20      1      the charset (text::Charset: 0 code page 437, 1 UTF-8,
 //                  2 Windows-1252, 3 Latin-1)
 //   21      1      the tab width, 0 to 100 (0: a tab shows as its glyph)
 //   22      1      flags: bit 0 set when the SHA-256 field holds the text's hash
 //   23      1      0
 //   24      32     SHA-256 of the text's bytes (zeros without bit 0)
-//   56      4 x (n + 1)  E[0..n]
+//
+//   then the text (text bytes), then the index E[0..n], 4 bytes each, which
+//   ends the file.
 //
 // E[k] for k >= 1: bits 0-30 the text offset just past line k's line end
 // (where line k + 1 starts), bit 31 set when that line end is two bytes (CR

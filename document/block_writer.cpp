@@ -99,8 +99,7 @@ std::string encodeLogoBlock(std::string_view logo) { return withLength(std::stri
 
 std::string encodeRecordHeader(const DocumentRecord& record) {
   std::string head;
-  layout::putI32(head, static_cast<std::int32_t>(layout::kRecordHeaderBytes +
-                                                 layout::kIndexEntryBytes * (std::int64_t{record.lineCount} + 1)));
+  layout::putI32(head, layout::kRecordHeaderBytes);
   layout::putI16(head, static_cast<std::int16_t>(layout::kSecondFormMark));
   layout::putI16(head, static_cast<std::int16_t>(layout::kSecondForm));
   layout::putI32(head, record.lineCount);
@@ -118,7 +117,7 @@ std::string encodeRecordHeader(const DocumentRecord& record) {
   return head;
 }
 
-std::string encodeRecordBlock(std::string_view text, DocumentRecord record) {
+std::string recordProgramTail(std::string_view text, DocumentRecord record) {
   std::string entries;
   layout::putU32(entries, 0);
   LineEnds ends;
@@ -127,7 +126,7 @@ std::string encodeRecordBlock(std::string_view text, DocumentRecord record) {
   ends.finish(put);
   record.lineCount = static_cast<std::int32_t>(ends.lines());
   record.textBytes = static_cast<std::uint32_t>(text.size());
-  return encodeRecordHeader(record) + entries;
+  return encodeRecordHeader(record) + std::string(text) + entries;
 }
 
 std::string encodeDocumentBlock(const TextIndex& index) {

@@ -138,12 +138,13 @@ class LineEnds {
   bool pendingCr_ = false;
 };
 
-// The 56 bytes of the second form's block before its index; the block's
-// length field counts the index of record.lineCount + 1 entries behind them.
+// The second form's block: its 56 bytes, which the text and then the index
+// of record.lineCount + 1 entries follow.
 std::string encodeRecordHeader(const DocumentRecord& record);
-// A whole second-form document block for a text held in memory (its index
-// made by LineEnds), as dolv-attach writes it for a text streamed.
-std::string encodeRecordBlock(std::string_view text, DocumentRecord record);
+// All that follows the logo block for a text held in memory: the block, the
+// text and its index (made by LineEnds), as dolv-attach writes them for a
+// text streamed.
+std::string recordProgramTail(std::string_view text, DocumentRecord record);
 
 // Blocks 1 to 3, each with its length field. An empty GlyphBlock and an empty
 // logo give empty blocks of length 4.

@@ -248,24 +248,9 @@ std::string commonLineEnd(const LineIndex& index, std::int32_t n, bool sameLengt
   return end == '\r' ? "\r" : "\n";
 }
 
-// The line in which the file ends, for a second-form text of `textBytes`
-// bytes that the file holds only `held` of: the first line whose bytes or
-// line end it lacks.
-std::int32_t cutLineOf(const LineIndex& index, std::int32_t n, std::int64_t textBytes, std::int64_t held) {
-  std::int32_t first = 1, last = n;
-  while (first < last) {
-    const std::int32_t mid = first + (last - first) / 2;
-    if (std::min<std::int64_t>(index[mid] & kOffsetBits, textBytes) <= held) {
-      first = mid + 1;
-    } else {
-      last = mid;
-    }
-  }
-  return first;
-}
-
-// The second form of the document block (see block_layout.h): its record and
-// its index E[0..n], read in one piece into `index`, checked in one pass.
+// The second form of the document block (see block_layout.h): its record,
+// and the index E[0..n] behind the text, read in one piece into `index` and
+// checked in one pass.
 Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
                                        LineIndex& index) {
   const std::uint64_t size = file.size();
@@ -293,25 +278,21 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   h.lineCount = n;
 
   const std::uint64_t indexBytes = std::uint64_t{layout::kIndexEntryBytes} * (static_cast<std::uint64_t>(n) + 1);
-  if (layout::kRecordHeaderBytes + indexBytes != static_cast<std::uint64_t>(length))
-    return damaged("the line index does not fill block 3");
   const std::uint64_t textStart = blockOffset + static_cast<std::uint64_t>(length);
   if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
   h.textStart = static_cast<std::int32_t>(textStart);
+  // The index ends the file, behind the text: a file cut short has lost it.
+  const std::uint64_t indexAt = textStart + static_cast<std::uint64_t>(h.textBytes);
+  if (indexAt > size || size - indexAt < indexBytes) return damaged("the file is cut short (its line index is missing)");
 
   index.resize(static_cast<std::size_t>(n) + 1);
-  auto read = readInto(file, blockOffset + layout::kRecordHeaderBytes, reinterpret_cast<char*>(index.data()), indexBytes);
+  auto read = readInto(file, indexAt, reinterpret_cast<char*>(index.data()), indexBytes);
   if (!read.ok()) return fail(read.error());
   if constexpr (std::endian::native != std::endian::little) {
     for (auto& e : index) e = layout::getU32(&e);
   }
   bool sameLength = true;
   if (auto fault = lineIndexFault(index.data(), n, h.textBytes, &sameLength); !fault.empty()) return damaged(fault);
-  const std::int64_t held = static_cast<std::int64_t>(size - textStart);
-  if (held < h.textBytes) {
-    return damaged("the text is cut short at line " + std::to_string(cutLineOf(index, n, h.textBytes, held)) + " of " +
-                   std::to_string(n));
-  }
   h.terminator = commonLineEnd(index, n, sameLength, file, textStart);
   return h;
 }

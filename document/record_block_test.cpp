@@ -18,12 +18,13 @@ namespace {
 const char kPath[] = "/exe";
 
 std::string program(std::string_view text, const DocumentRecord& record = {}) {
-  return testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + encodeRecordBlock(text, record) +
-         std::string(text);
+  return testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + recordProgramTail(text, record);
 }
 
-// Where block 3 starts in a program made by program().
+// Where block 3 starts in a program made by program(), and where the index
+// of RefusesWhatItCannotHold's text of 15 bytes starts.
 constexpr std::size_t kBlock3 = 600 + 4 + 4;
+constexpr std::size_t kE = kBlock3 + 56 + 15;
 
 struct Opened {
   FakeFileSystem fs;
@@ -71,7 +72,8 @@ TEST(RecordBlock, EveryLineKeepsItsOwnLineEnd) {
     // The bytes of lines a to b with their line ends are the text's.
     if (!c.lines.empty()) {
       const std::int64_t from = lineStart(o->doc, 1);
-      EXPECT_EQ(readStretch(o->doc, from, nextLineStart(o->doc, o->doc.lineCount) - from), c.text);
+      EXPECT_EQ(readStretch(o->doc, from, documentLength(o->doc)), c.text);
+      EXPECT_LE(nextLineStart(o->doc, o->doc.lineCount) - from, documentLength(o->doc) + 1);
     }
   }
 }
@@ -83,7 +85,7 @@ TEST(RecordBlock, RecordsCharsetTabsAndHash) {
   r.longestLine = 123;
   r.hasHash = true;
   r.hash[0] = 0xAB, r.hash[31] = 0xCD;
-  auto o = open(program("caf\xE9\n", r) + "trailing bytes are not text");
+  auto o = open(program("caf\xE9\n", r));
   ASSERT_TRUE(o->result.ok()) << o->result.error();
   EXPECT_EQ(o->doc.charset, Charset::Cp1252);
   EXPECT_EQ(o->doc.tabWidth, 4);
@@ -115,8 +117,8 @@ void putAt(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 TEST(RecordBlock, RefusesWhatItCannotHold) {
-  const std::string text = "one\ntwo\r\nthree\n";  // E = 0, 4, 9 | CR LF, 15
-  const std::size_t e = kBlock3 + layout::kRecordHeaderBytes;
+  const std::string text = "one\ntwo\r\nthree\n";  // E = 0, 4, 9 | CR LF, 15, behind the text
+
   const struct {
     const char* name;
     void (*damage)(std::string&);
@@ -127,30 +129,32 @@ TEST(RecordBlock, RefusesWhatItCannotHold) {
       {"more than 16,000,000 lines", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'001); },
        "more than 16000000 lines"},
       {"16,000,000 lines but no index for them", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'000); },
-       "the line index does not fill block 3"},
+       "the file is cut short (its line index is missing)"},
+      {"text bytes past the file", [](std::string& s) { putAt(s, kBlock3 + 16, 100); },
+       "the file is cut short (its line index is missing)"},
       {"text of 2 GiB", [](std::string& s) { putAt(s, kBlock3 + 16, 0x80000000u); },
        "the text is recorded as 2 GiB or more"},
       {"unknown charset", [](std::string& s) { s[kBlock3 + 20] = 9; }, "the charset 9 is unknown"},
       {"tab width 101", [](std::string& s) { s[kBlock3 + 21] = 101; }, "the tab width 101 is above 100"},
       {"block shorter than its header", [](std::string& s) { putAt(s, kBlock3, 40); },
        "block 3 is shorter than the document header"},
-      {"line 1 not at the text", [](std::string& s) { putAt(s, kBlock3 + 56, 1); },
+      {"text bytes short of the text", [](std::string& s) { putAt(s, kBlock3 + 16, 11); },
+       "the line offsets do not increase at line 1"},
+      {"line 1 not at the text", [](std::string& s) { putAt(s, kE, 1); },
        "line 1 does not start at the first text byte"},
-      {"offsets going back", [](std::string& s) { putAt(s, kBlock3 + 56 + 8, 3); },
+      {"offsets going back", [](std::string& s) { putAt(s, kE + 8, 3); },
        "the line offsets do not increase at line 2"},
-      {"a CR LF line end longer than its line", [](std::string& s) { putAt(s, kBlock3 + 56 + 8, 5 | 0x80000000u); },
+      {"a CR LF line end longer than its line", [](std::string& s) { putAt(s, kE + 8, 5 | 0x80000000u); },
        "the line offsets do not increase at line 2"},
-      {"index ending before the text", [](std::string& s) { putAt(s, kBlock3 + 56 + 12, 14); },
+      {"index ending before the text", [](std::string& s) { putAt(s, kE + 12, 14); },
        "the line index does not end where the text does"},
-      {"a missing last line end of two bytes", [](std::string& s) { putAt(s, kBlock3 + 56 + 12, 16 | 0x80000000u); },
+      {"a missing last line end of two bytes", [](std::string& s) { putAt(s, kE + 12, 16 | 0x80000000u); },
        "the line index does not end where the text does"},
-      {"cut inside line 3", [](std::string& s) { s.resize(s.size() - 3); }, "the text is cut short at line 3 of 3"},
-      {"cut in line 3's line end", [](std::string& s) { s.resize(s.size() - 1); },
-       "the text is cut short at line 3 of 3"},
-      {"cut in line 2's line end", [](std::string& s) { s.resize(s.size() - 7); },
-       "the text is cut short at line 2 of 3"},
+      {"cut in the index", [](std::string& s) { s.resize(s.size() - 1); },
+       "the file is cut short (its line index is missing)"},
+      {"cut in the text", [](std::string& s) { s.resize(s.size() - 20); },
+       "the file is cut short (its line index is missing)"},
   };
-  (void)e;
   ASSERT_TRUE(open(program(text))->result.ok());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

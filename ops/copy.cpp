@@ -236,7 +236,10 @@ Written writeRange(Viewer& viewer, int first, int last, std::string_view destina
   const std::int32_t firstLine = std::clamp<std::int32_t>(first, 1, std::max(doc.lineCount, 1));
   // Through the first byte of the last line's line end.
   const std::int64_t startPosition = std::max<std::int64_t>(lineStart(doc, firstLine), 1);
-  const std::int64_t endPosition = lastLine >= 1 ? lineStart(doc, lastLine) + lineLength(doc, lastLine) : 0;
+  std::int64_t endPosition = lastLine >= 1 ? lineStart(doc, lastLine) + lineLength(doc, lastLine) : 0;
+  // A text with its length recorded has its index behind it: a last line
+  // without a line end has none to copy.
+  if (doc.textBytes >= 0) endPosition = std::min(endPosition, doc.textStart + documentLength(doc));
   // A range that holds no line (an empty document) writes no text.
   const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
 

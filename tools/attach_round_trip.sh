@@ -42,8 +42,8 @@ grep -qx "SHA-256: $(sha256sum < utf8.txt | cut -c 1-64)" info.out || fail "--in
 out=$(./utf8 --verify) || fail "--verify of an intact program: status $?"
 [ "$out" = intact ] || fail "--verify of an intact program: $out"
 cp utf8 changed
-size=$(stat -c %s changed)
-printf 'X' | dd of=changed bs=1 seek=$((size - 5)) conv=notrunc status=none
+at=$(grep -obUa 'Cafe' changed | tail -1 | cut -d: -f1)
+printf 'X' | dd of=changed bs=1 seek="$at" conv=notrunc status=none
 out=$(./changed --verify)
 [ $? = 1 ] || fail "--verify of a changed text: status not 1"
 case $out in *"the text changed after it was attached"*) ;; *) fail "--verify of a changed text: $out" ;; esac

@@ -2,11 +2,10 @@
 // viewer's executable image (whatever was attached to that viewer before is
 // left behind), patches the identity fields, appends the glyph, logo and
 // document blocks and the text, and replaces the output atomically.
-#include <nettle/sha2.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "tools/text_conversion.h"
 #include "tools/text_formats.h"
 #include "tools/text_scan.h"
+#include "tools/text_stream.h"
 
 #ifndef DOLV_VERSION
 #define DOLV_VERSION "unknown"
@@ -36,7 +36,6 @@ constexpr char kStandardOptions[] = "/-MONO /PLPT1: /DOS . ***";
 constexpr std::size_t kPieceBytes = 128 * 1024;     // the text and the viewer pass through in pieces of this size
 constexpr std::uint64_t kSmallFileLimit = 1 << 20;  // a logo or glyph file larger than this is no logo or glyph file
 constexpr int kMaxTabWidth = layout::kMaxTabWidth;
-constexpr std::size_t kEntryBufferBytes = 64 * 1024;  // index entries pass to the output in pieces of this size
 
 constexpr char kHelp[] = R"(Usage: dolv-attach [OPTION]... TEXTFILE -o OUTPUT
 Make OUTPUT, a program that shows TEXTFILE: a copy of the DOLV viewer with the
@@ -260,95 +259,8 @@ void printNotes(const std::string& textFile, const ConversionNotes& notes, int t
        std::string("of another kind written as ") + end + ", the text's most common");
 }
 
-// What the second reading recorded.
-struct Recorded {
-  DocumentRecord record;
-  std::int64_t firstInvalidLine = 0;
-  ConversionNotes notes;  // --cp437 only
-};
-
-// Appends the document block and the text on a second reading: room for the
-// block first (its size follows from the `lines` the first reading counted),
-// then the text as it is (or, with --cp437, converted), each piece measured,
-// hashed and indexed on its way; the index goes into the room in pieces and
-// the block's header last. Memory stays a few pieces whatever the size.
-Result<Recorded> appendText(AtomicOutput& out, HostFile& text, std::uint64_t textSize, const Options& o,
-                            std::int64_t lines, Charset charset, const TextSurvey* survey, std::vector<char>& buffer) {
-  const std::uint64_t blockAt = out.size();
-  const std::uint64_t indexAt = blockAt + layout::kRecordHeaderBytes;
-  if (auto kept = out.reserve(indexAt - blockAt + layout::kIndexEntryBytes * static_cast<std::uint64_t>(lines + 1)); !kept)
-    return fail(kept.error());
-
-  Recorded r;
-  r.record.charset = charset;
-  r.record.tabWidth = o.cp437 ? 0 : o.tabWidth;  // --cp437 expands tabs, or keeps them as glyphs
-  std::string entries;
-  layout::putU32(entries, 0);
-  std::uint64_t entriesAt = indexAt;
-  Result<void> entryWrite;
-  auto flushEntries = [&]() {
-    if (entryWrite) entryWrite = out.writeAt(entriesAt, entries);
-    entriesAt += entries.size();
-    entries.clear();
-  };
-  auto entry = [&](std::uint32_t e) {
-    layout::putU32(entries, e);
-    if (entries.size() >= kEntryBufferBytes) flushEntries();
-  };
-  LineEnds ends;
-  TextColumns columns(charset, r.record.tabWidth);
-  sha256_ctx hash;
-  sha256_init(&hash);
-  std::uint64_t written = 0;
-  auto put = [&](std::string_view piece) -> Result<void> {
-    if (written + piece.size() >= static_cast<std::uint64_t>(kMaxTextBytes))
-      return fail(o.textFile + ": the text reaches 2 GiB (a text holds at most " + std::to_string(kMaxTextBytes - 1) +
-                  " bytes)");
-    ends.add(piece, entry);
-    if (ends.lines() > lines) return fail(o.textFile + ": the text changed while it was read");
-    columns.add(piece);
-    sha256_update(&hash, piece.size(), reinterpret_cast<const std::uint8_t*>(piece.data()));
-    written += piece.size();
-    if (!entryWrite) return fail(entryWrite.error());
-    return out.append(piece);
-  };
-
-  std::optional<TextConverter> converter;
-  if (o.cp437) converter.emplace(survey->utf8(), o.tabWidth, survey->mostUsedEnd());
-  std::string converted;
-  auto copied = readPieces(text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
-    if (!converter) return put(piece);
-    converted.clear();
-    converter->convert(piece, converted);
-    return put(converted);
-  });
-  if (!copied) return fail(copied.error());
-  if (converter) {
-    converted.clear();
-    converter->finish(converted);
-    if (auto last = put(converted); !last) return fail(last.error());
-    r.notes = converter->notes();
-  }
-  ends.finish(entry);
-  // A converted last line whose every character was dropped is still a line.
-  if (converter && ends.lines() == lines - 1) entry(static_cast<std::uint32_t>(written + 1));
-  else if (ends.lines() != lines) return fail(o.textFile + ": the text changed while it was read");
-  columns.finish();
-  flushEntries();
-  if (!entryWrite) return fail(entryWrite.error());
-
-  r.record.lineCount = static_cast<std::int32_t>(lines);
-  r.record.longestLine = columns.widest();
-  r.record.textBytes = static_cast<std::uint32_t>(written);
-  r.record.hasHash = true;
-  sha256_digest(&hash, SHA256_DIGEST_SIZE, r.record.hash.data());
-  r.firstInvalidLine = columns.firstInvalidLine();
-  if (auto head = out.writeAt(blockAt, encodeRecordHeader(r.record)); !head) return fail(head.error());
-  return r;
-}
-
 // The one line on standard error that says what was recorded.
-void printRecord(const std::string& textFile, const Recorded& r, bool chosen, bool converted) {
+void printRecord(const std::string& textFile, const StreamedText& r, bool chosen, bool converted) {
   std::string line = std::string(kProgram) + ": " + (textFile == "-" ? "standard input" : textFile) + ": " +
                      std::to_string(r.record.lineCount) + (r.record.lineCount == 1 ? " line" : " lines") + " of " +
                      std::string(text::charsetName(r.record.charset)) + (chosen ? " (as told)" : "") +
@@ -503,25 +415,32 @@ int run(int argc, char** argv) {
     logo = std::move(*parsed);
   }
 
-  // The first reading of the text: its lines, whether it fits, its charset.
   std::vector<char> buffer(kPieceBytes);
   auto text = openText(o.textFile);
   if (!text.ok()) return refuse(text.error());
   const std::uint64_t textSize = (*text)->size();
-  CharsetSurvey charsets;
-  TextSurvey survey;  // for --cp437's conversion
-  auto surveyed = readPieces(**text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
-    charsets.add(piece);
-    if (o.cp437) survey.add(piece);
-    if (!charsets.limitFault().empty()) return fail(o.textFile + ": " + charsets.limitFault());
-    return {};
-  });
-  if (!surveyed) return refuse(surveyed.error());
-  charsets.finish();
-  survey.finish();
-  if (!charsets.limitFault().empty()) return refuse(o.textFile + ": " + charsets.limitFault());
-  const std::int64_t lines = o.cp437 ? survey.lines() : charsets.lines();
-  const Charset charset = o.cp437 ? Charset::Cp437 : o.charset ? *o.charset : charsets.likelyCharset();
+  // A text of 2 GiB or more is refused before anything is written, with the
+  // line where it reaches the limit.
+  if (textSize >= static_cast<std::uint64_t>(kMaxTextBytes)) {
+    CharsetSurvey sizes;
+    auto surveyed = readPieces(**text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
+      sizes.add(piece);
+      if (!sizes.limitFault().empty()) return fail(o.textFile + ": " + sizes.limitFault());
+      return {};
+    });
+    return refuse(surveyed ? o.textFile + ": larger than 2 GiB" : surveyed.error());
+  }
+  // --cp437 converts: a first reading tells whether the text is UTF-8 and
+  // which line end it uses most.
+  TextSurvey survey;
+  if (o.cp437) {
+    auto surveyed = readPieces(**text, 0, textSize, o.textFile, buffer, [&](std::string_view piece) -> Result<void> {
+      survey.add(piece);
+      return {};
+    });
+    if (!surveyed) return refuse(surveyed.error());
+    survey.finish();
+  }
 
   auto viewerFile = openHostFile(o.viewer);
   if (!viewerFile.ok()) return refuse(viewerFile.error() + " (name the viewer with --viewer)");
@@ -542,10 +461,48 @@ int run(int argc, char** argv) {
   if (auto written = out.append(encodeGlyphBlock(glyphs) + encodeLogoBlock(logo)); !written)
     return refuse(written.error());
 
-  auto recorded = appendText(out, **text, textSize, o, lines, charset, &survey, buffer);
+  // The text in one reading: as it is, or converted for --cp437.
+  std::uint64_t readAt = 0;
+  std::optional<TextConverter> converter;
+  if (o.cp437) converter.emplace(survey.utf8(), o.tabWidth, survey.mostUsedEnd());
+  std::string converted;
+  std::size_t convertedAt = 0;
+  bool finished = false;
+  auto readRaw = [&](char* into, std::size_t size) -> Result<std::size_t> {
+    if (readAt >= textSize) return std::size_t{0};
+    auto got = (*text)->readAt(readAt, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, textSize - readAt)));
+    if (!got) return fail(o.textFile + ": " + got.error());
+    if (*got == 0) return fail(o.textFile + ": the file shrank while it was read");
+    readAt += *got;
+    return *got;
+  };
+  NextPiece next = readRaw;
+  if (converter) {
+    next = [&](char* into, std::size_t size) -> Result<std::size_t> {
+      while (convertedAt == converted.size()) {
+        converted.clear();
+        convertedAt = 0;
+        if (finished) return std::size_t{0};
+        auto got = readRaw(buffer.data(), buffer.size());
+        if (!got) return fail(got.error());
+        if (*got == 0) {
+          converter->finish(converted);
+          finished = true;
+        } else {
+          converter->convert(std::string_view(buffer.data(), *got), converted);
+        }
+      }
+      const std::size_t n = std::min(size, converted.size() - convertedAt);
+      std::memcpy(into, converted.data() + convertedAt, n);
+      convertedAt += n;
+      return n;
+    };
+  }
+  const std::optional<Charset> charset = o.cp437 ? std::optional<Charset>(Charset::Cp437) : o.charset;
+  auto recorded = streamText(out, next, charset, o.cp437 ? 0 : o.tabWidth, o.textFile);
   if (!recorded.ok()) return refuse(recorded.error());
   if (auto committed = out.commit(); !committed) return refuse(committed.error());
-  if (o.cp437) printNotes(o.textFile, recorded->notes, o.tabWidth, survey.mostUsedEnd());
+  if (converter) printNotes(o.textFile, converter->notes(), o.tabWidth, survey.mostUsedEnd());
   printRecord(o.textFile, *recorded, o.charset.has_value(), o.cp437);
   return 0;
 }

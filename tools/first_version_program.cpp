@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +14,9 @@
 #include "document/image_end.h"
 #include "tools/host_files.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace dolv;
   if (argc != 4) {
     std::fprintf(stderr, "usage: first_version_program VIEWER TEXT OUTPUT\n");
@@ -41,4 +44,15 @@ int main(int argc, char** argv) {
   out << image << encodeGlyphBlock({}) << encodeLogoBlock("") << encodeDocumentBlock(*index) << *text;
   out.close();
   return out.good() && chmod(argv[3], 0755) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "first_version_program: %s\n", e.what());
+    return 1;
+  }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace dolv {
 namespace {
@@ -145,6 +146,14 @@ Result<std::unique_ptr<AtomicOutput>> AtomicOutput::create(const std::string& re
   out->temp_ = pendingTemp;
   if (fchmod(out->fd_, 0755 & ~mask) != 0) return fail(because(out->temp_));
   return out;
+}
+
+Result<std::size_t> AtomicOutput::readAt(std::uint64_t offset, char* into, std::size_t count) {
+  for (;;) {
+    ssize_t n = pread(fd_, into, count, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(because(requested_));
+  }
 }
 
 Result<void> AtomicOutput::reserve(std::uint64_t count) {

@@ -75,6 +75,8 @@ class AtomicOutput {
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
   // Grows the output by `count` bytes, zeros until written with writeAt.
   Result<void> reserve(std::uint64_t count);
+  // Reads back bytes written, from `offset` on.
+  Result<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count);
   std::uint64_t size() const { return size_; }
   Result<void> commit();
 

@@ -33,14 +33,17 @@ setbyte() { printf "\\x$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none;
 b2=$((m + $(u32 "$dolv" "$m")))
 b3=$((b2 + $(u32 "$dolv" "$b2")))
 # The second form of block 3 (FF FF where the first form's line count is)
-# has a 56-byte header and records the text's length; the first form's
-# header is 12 bytes.
+# is a 56-byte header recording the text's length, with the line index
+# behind the text; the first form's header of 12 bytes has the index in it.
 if [ "$(u16 "$dolv" $((b3 + 4)))" = 65535 ]; then
   lines=$(u32 "$dolv" $((b3 + 8))) head=56
+  text=$((b3 + 56))
+  index=$((text + $(u32 "$dolv" $((b3 + 16)))))
 else
   lines=$(u16 "$dolv" $((b3 + 4))) head=12
+  text=$((b3 + 12 + 4 * (lines + 1)))
+  index=$((b3 + 12))
 fi
-text=$((b3 + head + 4 * (lines + 1)))
 if [ "$m" -ge "$size" ] || [ "$text" -gt "$size" ]; then
   echo "FAIL: $dolv does not hold a document behind $bare (image end $m, size $size)"
   exit 1
@@ -90,7 +93,7 @@ run() { timeout 2 "$work/v" < /dev/null > "$work/out" 2> "$work/err"; }
 cp "$dolv" "$work/v"
 chmod +x "$work/v"
 if [ "$head" = 56 ]; then
-  held=$((text + $(u32 "$dolv" $((b3 + 16)))))
+  held=$size  # the index ends the file: no cut is whole
 else
   last_entry=$(u32 "$dolv" $((b3 + 12 + 4 * lines)))
   held=$((text + last_entry - 1))
@@ -133,7 +136,7 @@ if [ "$head" = 56 ]; then
   for ((k = 6; k < 24; k++)); do offsets+=($((b3 + k))); done
 fi
 for entry in 0 1 2 3 $((lines / 2)) $((lines - 1)) "$lines"; do
-  for ((k = 0; k < 4; k++)); do offsets+=($((b3 + head + 4 * entry + k))); done
+  for ((k = 0; k < 4; k++)); do offsets+=($((index + 4 * entry + k))); done
 done
 for at in "${offsets[@]}"; do
   original=$(byte "$dolv" "$at")
