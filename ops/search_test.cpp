@@ -272,6 +272,16 @@ TEST_F(SearchTest, CodePage437PairsOnlyItsOwnLetters) {
   t.viewer.search = SearchState{};
   run({{'F', "\u00ff", 1, 15}, {'F', "\u00c4", 1, 11}});
   EXPECT_EQ(t.viewer.search.searchText, "\u00c4");
+  // The pairs both forms of which code page 437 has still pair: the capital
+  // found by its small letter typed, and the other way round.
+  const char* pairs[][2] = {{"\x81", "\x9a"}, {"\x82", "\x90"}, {"\x84", "\x8e"}, {"\x86", "\x8f"},
+                            {"\x87", "\x80"}, {"\x91", "\x92"}, {"\x94", "\x99"}, {"\xa4", "\xa5"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(typedCp437(pair[0]));
+    t.loadLines({std::string("x") + pair[1], std::string("y") + pair[0]});
+    t.viewer.search = SearchState{};
+    run({{'f', typedCp437(pair[0]).c_str(), 1, 2}, {'3', nullptr, 2, 2}, {'F', typedCp437(pair[1]).c_str(), 1, 2}});
+  }
 }
 
 // In lines longer than any piece, an occurrence anywhere, across the place

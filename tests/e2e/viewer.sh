@@ -241,6 +241,35 @@ real_text() {
   e2e_check_restored "$n"
 }
 
+# A UTF-8 text searched as typed: exact and ignoring case, in Polish, Greek
+# and Japanese, each found where the screen shows it; a failed search says
+# what was typed.
+utf8_search() {
+  local n=$1 doc=$E2E_DIR/utf8.txt prog=$E2E_DIR/utf8
+  { seq 1 29; echo 'Port w Gdańsku'; seq 31 49; echo 'ΑΘΉΝΑ και Αθήνα'; seq 51 69; echo '東京と日本'; } > "$doc"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
+  e2e_start_viewer "$n" "$prog" || return 1
+  local key text line
+  while read -r key text line; do
+    e2e_send_literal "$n" "$key"
+    e2e_wait_for "$n" "Search for what character string?" || return 1
+    e2e_send_literal "$n" "$text"
+    e2e_send "$n" Enter
+    # The found line on the fourth text row.
+    e2e_wait_for "$n" "Line    $((line - 3)):" || { echo "$key$text not found"; return 1; }
+  done <<'KEYS'
+/ Gdańsk 30
+F αθήνα 50
+f 日本 70
+KEYS
+  e2e_send_literal "$n" "/"
+  e2e_wait_for "$n" "Search for what character string?" || return 1
+  e2e_send_literal "$n" "Gdańskx"
+  e2e_send "$n" Enter
+  e2e_wait_for "$n" 'String "Gdańskx" not found' || return 1
+  e2e_leave "$n"
+}
+
 # NO_COLOR: the terminal's own colours, no background set anywhere, the
 # status line in reverse video.
 no_color() {
@@ -319,6 +348,7 @@ e2e_case command_shell command_shell
 e2e_case logo_screen logo_screen
 e2e_case fatal_signals fatal_signals
 e2e_case real_text real_text
+e2e_case utf8_search utf8_search
 e2e_case no_color no_color
 
 # Not a terminal: the document text, unchanged.
