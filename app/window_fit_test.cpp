@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,9 +66,15 @@ struct FitViewer : AppTestViewer {
 // The whole numbers of a row, in order.
 std::vector<long> numbersIn(const std::string& row) {
   std::vector<long> numbers;
-  const std::regex digits("[0-9]+");
-  for (auto it = std::sregex_iterator(row.begin(), row.end(), digits); it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stol(it->str()));
+  for (std::size_t i = 0; i < row.size();) {
+    if (row[i] < '0' || row[i] > '9') {
+      ++i;
+      continue;
+    }
+    long n = 0;
+    for (; i < row.size() && row[i] >= '0' && row[i] <= '9'; ++i) n = n * 10 + (row[i] - '0');
+    numbers.push_back(n);
+  }
   return numbers;
 }
 

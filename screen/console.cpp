@@ -300,7 +300,7 @@ void Console::printFormatted(std::string_view printTemplate, std::span<const For
   std::size_t length = 0;
   auto put = [&](std::string_view s) {
     const std::size_t n = std::min(s.size(), room - length);
-    std::memcpy(out.data() + length, s.data(), n);
+    if (n != 0) std::memcpy(out.data() + length, s.data(), n);  // an empty view may hold no pointer
     length += n;
   };
   auto putBlanks = [&](std::size_t n) {

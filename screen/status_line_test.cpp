@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,9 +39,15 @@ std::string shownAt(const char* printTemplate, bool dated, std::vector<std::int6
 
 std::vector<std::int64_t> numbersIn(const std::string& row) {
   std::vector<std::int64_t> numbers;
-  const std::regex digits("[0-9]+");
-  for (auto it = std::sregex_iterator(row.begin(), row.end(), digits); it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stoll(it->str()));
+  for (std::size_t i = 0; i < row.size();) {
+    if (row[i] < '0' || row[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::int64_t n = 0;
+    for (; i < row.size() && row[i] >= '0' && row[i] <= '9'; ++i) n = n * 10 + (row[i] - '0');
+    numbers.push_back(n);
+  }
   return numbers;
 }
 
