@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace dolv {
 namespace {
@@ -97,10 +98,27 @@ std::int64_t documentLength(const Document& doc) {
 std::string lineIndexFault(const std::uint32_t* entries, std::int32_t n, std::int64_t textBytes,
                            bool* sameEndLength) {
   // Each line holds at least its line end: E[k] & mask >= (E[k-1] & mask) + 1
-  // or + 2, in 32 bits without overflow (offsets are below 2^31). The loop
-  // keeps no branch, so the compiler takes it several entries at a time.
+  // or + 2, in 32 bits without overflow (offsets are below 2^31), four
+  // entries at a time (GCC and clang make these the target's vector
+  // instructions, SSE2 on x86-64), without a branch.
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  Lanes badLanes{}, anyLanes{}, allLanes = ~Lanes{};
+  std::int32_t k = 1;
+  for (; k + 3 <= n; k += 4) {
+    Lanes e, previous;
+    std::memcpy(&e, entries + k, sizeof e);
+    std::memcpy(&previous, entries + k - 1, sizeof previous);
+    badLanes |= (Lanes)((e & kOffsetBits) < (previous & kOffsetBits) + 1 + (e >> 31));
+    anyLanes |= e;
+    allLanes &= e;
+  }
   std::uint32_t bad = 0, any = 0, all = kTwoByteEnd;
-  for (std::int32_t k = 1; k <= n; ++k) {
+  for (int i = 0; i < 4; ++i) {
+    bad |= badLanes[i];
+    any |= anyLanes[i];
+    all &= allLanes[i];
+  }
+  for (; k <= n; ++k) {
     const std::uint32_t e = entries[k];
     bad |= static_cast<std::uint32_t>((e & kOffsetBits) < (entries[k - 1] & kOffsetBits) + 1 + (e >> 31));
     any |= e;
@@ -108,10 +126,10 @@ std::string lineIndexFault(const std::uint32_t* entries, std::int32_t n, std::in
   }
   if (sameEndLength) *sameEndLength = (any & kTwoByteEnd) == (all & kTwoByteEnd);
   if (bad) {
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const std::uint32_t e = entries[k];
-      if ((e & kOffsetBits) < (entries[k - 1] & kOffsetBits) + 1 + (e >> 31))
-        return "the line offsets do not increase at line " + std::to_string(k);
+    for (std::int32_t j = 1; j <= n; ++j) {
+      const std::uint32_t e = entries[j];
+      if ((e & kOffsetBits) < (entries[j - 1] & kOffsetBits) + 1 + (e >> 31))
+        return "the line offsets do not increase at line " + std::to_string(j);
     }
   }
   if (entries[0] != 0) return "line 1 does not start at the first text byte";

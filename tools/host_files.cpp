@@ -156,6 +156,14 @@ Result<std::size_t> AtomicOutput::readAt(std::uint64_t offset, char* into, std::
   }
 }
 
+void AtomicOutput::startWriteback() {
+  if (size_ > writtenBack_) {
+    (void)sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(size_ - writtenBack_),
+                          SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = size_;
+  }
+}
+
 Result<void> AtomicOutput::reserve(std::uint64_t count) {
   if (ftruncate(fd_, static_cast<off_t>(size_ + count)) != 0) return fail(because(requested_));
   size_ += count;

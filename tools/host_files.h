@@ -75,6 +75,9 @@ class AtomicOutput {
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
   // Grows the output by `count` bytes, zeros until written with writeAt.
   Result<void> reserve(std::uint64_t count);
+  // Starts writing to the disk what was appended since the last call, without
+  // waiting: the sync of the commit then has little left to do.
+  void startWriteback();
   // Reads back bytes written, from `offset` on.
   Result<std::size_t> readAt(std::uint64_t offset, char* into, std::size_t count);
   std::uint64_t size() const { return size_; }
@@ -86,6 +89,7 @@ class AtomicOutput {
   std::string requested_, path_, dir_, base_, temp_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::uint64_t writtenBack_ = 0;  // bytes whose writeback startWriteback() started
 };
 
 // The directory of the running program (from /proc/self/exe), or empty.

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kStreamPieceBytes = 1 << 20;
 constexpr std::size_t kEntryBufferBytes = 64 * 1024;
+constexpr std::uint64_t kWritebackBytes = 32 << 20;  // the disk gets the text in steps of this size as it is written
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -84,6 +85,7 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
     // While the consumers work: the piece to the output, the next one in.
     failure = out.append(piece);
     written += piece.size();
+    if (written % kWritebackBytes < piece.size()) out.startWriteback();
     read = next(buffers[turn ^ 1].data(), buffers[turn ^ 1].size());
     sync.arrive_and_wait();
     if (!failure || !survey.limitFault().empty()) break;
