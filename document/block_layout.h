@@ -39,8 +39,9 @@
 //   23      1      0
 //   24      32     SHA-256 of the text's bytes (zeros without bit 0)
 //
-//   then the text (text bytes), then the index E[0..n], 4 bytes each, which
-//   ends the file.
+//   then the text (text bytes), up to 3 zero bytes so that the index starts
+//   at a file offset that is a multiple of 4, and the index E[0..n], 4 bytes
+//   each, which ends the file.
 //
 // E[k] for k >= 1: bits 0-30 the text offset just past line k's line end
 // (where line k + 1 starts), bit 31 set when that line end is two bytes (CR

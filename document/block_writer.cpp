@@ -117,7 +117,7 @@ std::string encodeRecordHeader(const DocumentRecord& record) {
   return head;
 }
 
-std::string recordProgramTail(std::string_view text, DocumentRecord record) {
+std::string recordProgramTail(std::string_view text, DocumentRecord record, std::uint64_t at) {
   std::string entries;
   layout::putU32(entries, 0);
   LineEnds ends;
@@ -126,7 +126,8 @@ std::string recordProgramTail(std::string_view text, DocumentRecord record) {
   ends.finish(put);
   record.lineCount = static_cast<std::int32_t>(ends.lines());
   record.textBytes = static_cast<std::uint32_t>(text.size());
-  return encodeRecordHeader(record) + std::string(text) + entries;
+  const std::uint64_t end = at + layout::kRecordHeaderBytes + text.size();
+  return encodeRecordHeader(record) + std::string(text) + std::string((4 - end % 4) % 4, '\0') + entries;
 }
 
 std::string encodeDocumentBlock(const TextIndex& index) {

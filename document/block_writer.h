@@ -144,7 +144,8 @@ std::string encodeRecordHeader(const DocumentRecord& record);
 // All that follows the logo block for a text held in memory: the block, the
 // text and its index (made by LineEnds), as dolv-attach writes them for a
 // text streamed.
-std::string recordProgramTail(std::string_view text, DocumentRecord record);
+// `at` is the file offset where the block starts (the index is aligned on it).
+std::string recordProgramTail(std::string_view text, DocumentRecord record, std::uint64_t at);
 
 // Blocks 1 to 3, each with its length field. An empty GlyphBlock and an empty
 // logo give empty blocks of length 4.

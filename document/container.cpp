@@ -18,6 +18,8 @@
 namespace dolv {
 namespace {
 
+constexpr std::uint64_t kMappedIndexBytes = 256 * 1024;  // a larger index is mapped, not read
+
 Error damaged(const std::string& what) { return fail("the attached document is damaged (" + what + ")"); }
 
 std::string blockName(int k) { return "block " + std::to_string(k); }
@@ -216,8 +218,8 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   h.textStart = static_cast<std::int32_t>(textStart);
 
   // One read straight into the entries.
-  index.resize(static_cast<std::size_t>(n) + 1);
-  auto* entries = reinterpret_cast<std::int32_t*>(index.data());
+  std::uint32_t* room = index.own(static_cast<std::size_t>(n) + 1);
+  auto* entries = reinterpret_cast<std::int32_t*>(room);
   auto read = readInto(file, blockOffset + layout::kDocumentHeaderBytes, reinterpret_cast<char*>(entries), indexBytes);
   if (!read.ok()) return fail(read.error());
   if constexpr (std::endian::native != std::endian::little) {
@@ -230,7 +232,7 @@ Result<DocumentHeader> readDocumentBlock(RandomAccessFile& file, std::uint64_t b
   if (auto cut = findCutLine(entries, n, L, size)) {
     return damaged("the text is cut short at line " + std::to_string(cut) + " of " + std::to_string(n));
   }
-  toLineEntries(index.data(), n, h.textStart, L);
+  toLineEntries(room, n, h.textStart, L);
   return h;
 }
 
@@ -281,15 +283,26 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   const std::uint64_t textStart = blockOffset + static_cast<std::uint64_t>(length);
   if (textStart > INT32_MAX) return damaged("the document text starts beyond 2 GB");
   h.textStart = static_cast<std::int32_t>(textStart);
-  // The index ends the file, behind the text: a file cut short has lost it.
-  const std::uint64_t indexAt = textStart + static_cast<std::uint64_t>(h.textBytes);
+  // The index ends the file, behind the text at the next multiple of 4: a
+  // file cut short has lost it.
+  const std::uint64_t indexAt = (textStart + static_cast<std::uint64_t>(h.textBytes) + 3) / 4 * 4;
   if (indexAt > size || size - indexAt < indexBytes) return damaged("the file is cut short (its line index is missing)");
 
-  index.resize(static_cast<std::size_t>(n) + 1);
-  auto read = readInto(file, indexAt, reinterpret_cast<char*>(index.data()), indexBytes);
-  if (!read.ok()) return fail(read.error());
-  if constexpr (std::endian::native != std::endian::little) {
-    for (auto& e : index) e = layout::getU32(&e);
+  // A large index is used where it lies, mapped, so that opening costs no
+  // copy of it; a small one is read.
+  const void* mapped = nullptr;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (indexBytes >= kMappedIndexBytes) mapped = file.map(indexAt, static_cast<std::size_t>(indexBytes));
+  }
+  if (mapped) {
+    index.view(static_cast<const std::uint32_t*>(mapped), static_cast<std::size_t>(n) + 1);
+  } else {
+    std::uint32_t* room = index.own(static_cast<std::size_t>(n) + 1);
+    auto read = readInto(file, indexAt, reinterpret_cast<char*>(room), indexBytes);
+    if (!read.ok()) return fail(read.error());
+    if constexpr (std::endian::native != std::endian::little) {
+      for (std::size_t k = 0; k < index.size(); ++k) room[k] = layout::getU32(room + k);
+    }
   }
   bool sameLength = true;
   if (auto fault = lineIndexFault(index.data(), n, h.textBytes, &sameLength); !fault.empty()) return damaged(fault);

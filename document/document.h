@@ -55,7 +55,39 @@ struct UninitialisedAllocator : std::allocator<T> {
 // bit 31 set when line k ends in two bytes (CR LF), clear for one. Entry 0
 // is where line 1 starts. A last line without a line end is indexed as if it
 // had one of one byte, which the file then lacks.
-using LineIndex = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+class LineIndex {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t operator[](std::size_t k) const { return entries_[k]; }
+  const std::uint32_t* data() const { return entries_; }
+  // Room for `n` entries of its own, to be filled.
+  std::uint32_t* own(std::size_t n) {
+    owned_.resize(n);
+    entries_ = owned_.data();
+    size_ = n;
+    return owned_.data();
+  }
+  // The entries where they lie (a mapping of the program file that lasts
+  // as long as the file is open).
+  void view(const std::uint32_t* entries, std::size_t n) {
+    owned_ = {};
+    entries_ = entries;
+    size_ = n;
+  }
+  void clear() { view(nullptr, 0); }
+  void push_back(std::uint32_t e) {
+    owned_.resize(size_ + 1);
+    owned_[size_] = e;
+    entries_ = owned_.data();
+    ++size_;
+  }
+
+ private:
+  std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> owned_;
+  const std::uint32_t* entries_ = nullptr;
+  std::size_t size_ = 0;
+};
 inline constexpr std::uint32_t kTwoByteEnd = 0x8000'0000u;
 inline constexpr std::uint32_t kOffsetBits = 0x7FFF'FFFFu;
 

@@ -18,13 +18,13 @@ namespace {
 const char kPath[] = "/exe";
 
 std::string program(std::string_view text, const DocumentRecord& record = {}) {
-  return testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + recordProgramTail(text, record);
+  return testing::mzImage(600) + encodeGlyphBlock({}) + encodeLogoBlock("") + recordProgramTail(text, record, 608);
 }
 
 // Where block 3 starts in a program made by program(), and where the index
 // of RefusesWhatItCannotHold's text of 15 bytes starts.
 constexpr std::size_t kBlock3 = 600 + 4 + 4;
-constexpr std::size_t kE = kBlock3 + 56 + 15;
+constexpr std::size_t kE = kBlock3 + 56 + 16;  // 15 bytes and one of padding
 
 struct Opened {
   FakeFileSystem fs;

@@ -30,6 +30,15 @@ class RandomAccessFile {
   virtual Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
   // The file's size in bytes as it is now.
   virtual std::uint64_t size() = 0;
+  // The `count` bytes at `offset` mapped read-only for as long as the file is
+  // open, or nullptr where the file is not mapped (the caller reads them).
+  // Only for a file that cannot shrink while it is open: the viewer's own
+  // running program, which the system keeps from being written.
+  virtual const void* map(std::uint64_t offset, std::size_t count) {
+    (void)offset;
+    (void)count;
+    return nullptr;
+  }
 };
 
 // A destination being written. Nothing is final until commit(): an overwrite

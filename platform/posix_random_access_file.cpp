@@ -1,5 +1,6 @@
 #include "platform/posix_random_access_file.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,22 @@
 namespace dolv {
 
 PosixRandomAccessFile::~PosixRandomAccessFile() {
+  if (mapped_) ::munmap(mapped_, mappedBytes_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+// Mapped with its pages in place at once: the index is read whole straight
+// after, and faults one page at a time would cost more than the reading.
+const void* PosixRandomAccessFile::map(std::uint64_t offset, std::size_t count) {
+  if (mapped_ || count == 0) return nullptr;
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset / page * page;
+  const std::size_t bytes = count + static_cast<std::size_t>(offset - start);
+  void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(start));
+  if (at == MAP_FAILED) return nullptr;
+  mapped_ = at;
+  mappedBytes_ = bytes;
+  return static_cast<const char*>(at) + (offset - start);
 }
 
 // A text window read that takes up bytes of the window read before it is

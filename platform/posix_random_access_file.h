@@ -1,12 +1,14 @@
 // A file of the real disk read at any position, as the program file is read.
-// Reads use pread, never mmap, so a file that shrinks while it is viewed
-// gives short reads instead of a crash. The writers of the real disk copy
-// from its descriptor within the kernel.
+// Reads use pread, so a file that shrinks while it is viewed gives short
+// reads instead of a crash; only a large line index is mapped (map), from
+// the running program, which the system keeps from being written. The
+// writers of the real disk copy from its descriptor within the kernel.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -20,6 +22,7 @@ class PosixRandomAccessFile : public RandomAccessFile {
 
   Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
   std::uint64_t size() override;
+  const void* map(std::uint64_t offset, std::size_t count) override;
 
   int descriptor() const { return fd_; }
 
@@ -39,6 +42,8 @@ class PosixRandomAccessFile : public RandomAccessFile {
 
   int fd_;
   std::string path_;
+  void* mapped_ = nullptr;  // one mapping, unmapped with the file
+  std::size_t mappedBytes_ = 0;
   std::uint64_t lastStart_ = 0, lastEnd_ = 0;  // the window read before
   std::unique_ptr<char[]> block_;
   std::uint64_t blockStart_ = 0;

@@ -25,7 +25,8 @@ inline void loadTestText(Document& doc, FakeFileSystem& fs, const std::string& t
   doc.windowStart = 0;
   const auto L = static_cast<std::uint32_t>(terminator.size());
   const std::uint32_t flag = L == 2 ? kTwoByteEnd : 0;
-  doc.lineIndex.assign(1, 0);
+  doc.lineIndex.clear();
+  doc.lineIndex.push_back(0);
   std::int32_t count = 0;
   std::int32_t longest = 0;
   std::size_t lineBegin = 0;

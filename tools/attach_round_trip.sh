@@ -26,7 +26,8 @@ printf '\311\315\315\315\273\r\n\272 hi \272\r\n\310\315\315\315\274\r\n' > pc.t
 printf 'all:\n\tcc -o x x.c\n' > tabs.txt
 printf 'one\rtwo\rthree' > cr.txt
 printf 'a\r\nb\nc\rd\r\n\n' > mixed.txt
-for t in ascii utf8 invalid cp1252 pc tabs cr mixed; do
+awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "line %d\n", i }' > many.txt  # an index of 400 KB, mapped
+for t in ascii utf8 invalid cp1252 pc tabs cr mixed many; do
   "$attach" --viewer "$viewer" "$t.txt" -o "$t" 2> /dev/null || fail "attach $t"
   ./"$t" > "$t.out" 2> "$t.err" < /dev/null || fail "run $t: $(cat "$t.err")"
   cmp -s "$t.out" "$t.txt" || fail "round trip $t"
@@ -39,6 +40,7 @@ grep -qx "Bytes: $(stat -c %s utf8.txt)" info.out || fail "--info bytes: $(cat i
 grep -qx 'Charset: UTF-8' info.out || fail "--info charset: $(cat info.out)"
 grep -qx "SHA-256: $(sha256sum < utf8.txt | cut -c 1-64)" info.out || fail "--info hash: $(cat info.out)"
 [ "$(wc -l < info.out)" = 7 ] || fail "--info: $(wc -l < info.out) lines"
+out=$(./many --verify) && [ "$out" = intact ] || fail "--verify of a program with a mapped index: $out"
 out=$(./utf8 --verify) || fail "--verify of an intact program: status $?"
 [ "$out" = intact ] || fail "--verify of an intact program: $out"
 cp utf8 changed

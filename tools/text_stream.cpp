@@ -128,6 +128,7 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
   indexWritten = indexWritten && std::fwrite(entries.data(), 1, entries.size(), index.get()) == entries.size() &&
                  std::fflush(index.get()) == 0;
   if (!indexWritten) return fail(name + ": cannot keep the line index in a temporary file");
+  if (auto padded = out.append(std::string((4 - out.size() % 4) % 4, '\0')); !padded) return fail(padded.error());
   std::rewind(index.get());
   for (;;) {
     const std::size_t got = std::fread(buffers[0].data(), 1, buffers[0].size(), index.get());

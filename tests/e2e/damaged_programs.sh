@@ -38,7 +38,7 @@ b3=$((b2 + $(u32 "$dolv" "$b2")))
 if [ "$(u16 "$dolv" $((b3 + 4)))" = 65535 ]; then
   lines=$(u32 "$dolv" $((b3 + 8))) head=56
   text=$((b3 + 56))
-  index=$((text + $(u32 "$dolv" $((b3 + 16)))))
+  index=$(((text + $(u32 "$dolv" $((b3 + 16))) + 3) / 4 * 4))
 else
   lines=$(u16 "$dolv" $((b3 + 4))) head=12
   text=$((b3 + 12 + 4 * (lines + 1)))
