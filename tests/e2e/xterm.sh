@@ -278,6 +278,27 @@ in_screen() {
   finish "$1" 2
 }
 
+# The whole window at 200 x 60: the screen's lines (S) are its 58 text rows;
+# after a resize to 100 x 40, 38; Alt-E gives 25 rows, 23 lines.
+whole_window() {
+  start "$1" -geometry 200x60+0+0 -fs 6 -- "$PROG" || return 1
+  copy_to s whole.txt || return 1
+  same_as_lines whole.txt 1 58 || return 1
+  key Next || return 1
+  xdotool windowsize --usehints "$WID" 100 40
+  for _ in $(seq 100); do
+    [ "$(stty -F "$(readlink "/proc/$VIEWER/fd/0")" size 2>/dev/null)" = "40 100" ] && break
+    sleep 0.05
+  done
+  quiet || return 1
+  copy_to s resized.txt || return 1
+  same_as_lines resized.txt 56 93 || return 1
+  key alt+e || return 1
+  copy_to s normal.txt || return 1
+  same_as_lines normal.txt 56 78 || return 1
+  finish "$1"
+}
+
 # run_case NAME FUNCTION: a case passes (0), is skipped (77) or fails.
 run_case() {
   "$2" "$1"
@@ -294,6 +315,7 @@ run_case xterm_clicks clicks
 run_case xterm_presses_nothing_reads presses_nothing_reads
 run_case xterm_pager_keys pager_keys
 run_case xterm_late_replies late_replies
+run_case xterm_whole_window whole_window
 run_case screen_in_xterm in_screen
 echo "xterm: $PASSED passed, $FAILED failed, $SKIPPED skipped"
 [ "$FAILED" -eq 0 ] || exit 1
