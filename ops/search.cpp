@@ -11,8 +11,8 @@
 #include "ops/search_pattern.h"
 #include "ops/viewer.h"
 #include "screen/line_layout.h"
-#include "screen/text_row.h"
 #include "screen/screen_size.h"
+#include "screen/text_row.h"
 
 namespace dolv {
 namespace {
@@ -175,7 +175,6 @@ Hit searchBackward(const Document& doc, const SearchPattern& pattern, std::int64
 std::int32_t toLine(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
-
 
 }  // namespace
 

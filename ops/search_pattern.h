@@ -115,7 +115,7 @@ class SearchPattern {
 
   Kind kind_ = Kind::Exact;
   bool findable_ = false;
-  std::string bytes_;         // Exact, ByteFold: the text in the charset (folded for ByteFold)
+  std::string bytes_;          // Exact, ByteFold: the text in the charset (folded for ByteFold)
   std::vector<Place> places_;  // UnicodeFold: the text's characters
   const std::array<std::uint8_t, 256>* table_ = nullptr;  // ByteFold: each byte's case pair's capital
   std::size_t minLength_ = 0, maxLength_ = 0, firstOffset_ = 0, secondOffset_ = 0;

@@ -58,8 +58,8 @@ Folded foldUtf8(const std::string& bytes) {
 // every stretch, is the one a comparison of the folded characters finds,
 // with its own length. The filters never turn an occurrence away.
 TEST(SearchPattern, UnicodeFoldingFindsWhatFoldedCharactersMatch) {
-  const std::vector<std::string> alphabet = {"k", "K", "\u212a", "s", "S", "\u017f", "\u03c3", "\u03a3", "\u03c2",
-                                             "\u00e9", "\u00c9", "a", " ", "\u65e5", "\u0130", "i"};
+  const std::vector<std::string> alphabet = {"k",      "K",      "\u212a", "s", "S", "\u017f", "\u03c3", "\u03a3",
+                                             "\u03c2", "\u00e9", "\u00c9", "a", " ", "\u65e5", "\u0130", "i"};
   std::uint32_t seed = 99;
   auto next = [&seed](std::uint32_t below) {
     seed = seed * 1103515245u + 12345u;
@@ -123,8 +123,9 @@ TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
     const char* text;
     bool ignoreCase;
   } cases[] = {
-      {Charset::Cp437, "\u00fcber", true},   {Charset::Cp437, "the end", true},  {Charset::Cp437, "\u00e4\u00c4", true},
-      {Charset::Utf8, "krak\u00f3w", true},  {Charset::Utf8, "\u03b8s", true},   {Charset::Utf8, "k", true},
+      {Charset::Cp437, "\u00fcber", true},     {Charset::Cp437, "the end", true},
+      {Charset::Cp437, "\u00e4\u00c4", true},  {Charset::Utf8, "krak\u00f3w", true},
+      {Charset::Utf8, "\u03b8s", true},        {Charset::Utf8, "k", true},
       {Charset::Cp1252, "\u00ff\u0161", true}, {Charset::Latin1, "x\u00e9", false},
   };
   for (const auto& c : cases) {
