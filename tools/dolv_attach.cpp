@@ -493,7 +493,7 @@ int run(int argc, char** argv) {
         }
       }
       const std::size_t n = std::min(size, converted.size() - convertedAt);
-      std::memcpy(into, converted.data() + convertedAt, n);
+      std::copy_n(converted.begin() + static_cast<std::ptrdiff_t>(convertedAt), n, into);
       convertedAt += n;
       return n;
     };
