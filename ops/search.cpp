@@ -272,7 +272,7 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   DocumentLine line(doc, k, fileEnd);
   const std::int64_t end =
       lineWidth(LineFormat{doc.charset, doc.tabWidth}, line, std::min(column - 1 + length, line.length()));
-  viewer.view.leftColumn = toLine(std::max<std::int64_t>(end - viewer.console.columns() + 1, 1));
+  viewer.view.leftColumn = toLine(std::max<std::int64_t>(end - textWidth(viewer.console) + 1, 1));
 }
 
 }  // namespace dolv

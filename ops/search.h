@@ -3,8 +3,9 @@
 // searched in pieces of at most 6000 bytes, each cut just before the first
 // byte of a line terminator (the cut byte), so an occurrence inside a line is
 // never split between two pieces; the pieces are taken from blocks of up to
-// 128 KB read in one go. The line of a hit is found by bisection over the
-// line index. SearchState is written only here.
+// 128 KB read in one go. The search text is typed (UTF-8) and looked for as
+// the document's charset writes it (ops/search_pattern.h). The line of a hit
+// is found by bisection over the line index. SearchState is written only here.
 #pragma once
 
 #include <cstdint>
@@ -21,23 +22,27 @@ inline constexpr std::string_view kSearchPrompt = "Search for what character str
 // wherever the view stands. An empty entry or Esc changes nothing.
 void promptSearch(Viewer& viewer, char key);
 
-// start > 0: the first occurrence beginning at document position `start` or
-// later. start < 0: backward from the occurrence at -start - 1; only
-// occurrences whose last byte lies at -start - L - 2 or before are looked at
-// (L the text's length), so one that ends within L + 1 bytes before the
-// current one begins is passed over. `ignoreCase` -1 folds the document's
-// letter case (`text` is then already folded).
+// `text` is UTF-8: the search text as SearchState keeps it. start > 0: the
+// first occurrence beginning at document position `start` or later. start <
+// 0: backward from the occurrence at -start - 1; only occurrences whose last
+// byte lies at -start - L - 2 or before are looked at (L the fewest bytes an
+// occurrence takes), so one that ends within L + 1 bytes before the current
+// one begins is passed over. `ignoreCase` -1 matches by the case pairs of the
+// document's charset. A text with a character the charset cannot hold is
+// found nowhere.
 //
-// A hit sets foundPosition, foundLine, foundColumn, topLine (the hit on the
-// fourth text row) and leftColumn (the hit's last byte at column 80 at most).
-// No hit: a beep and "String "..." not found" on row 2, kept through the next
-// redraw; nothing else changes. An empty text (F3 or F9 before any search)
-// only beeps. The caller redraws.
+// A hit sets foundPosition, foundLine, foundColumn, foundLength (the bytes it
+// covers), findOccurrences, topLine (the hit on the fourth text row) and
+// leftColumn (the hit's last cell at the text area's last column at most, by
+// display columns). No hit: a beep and "String "..." not found" on row 2,
+// kept through the next redraw; foundLength becomes 0, so nothing shows in
+// the found-text colours, and nothing else changes. An empty text (F3 or F9
+// before any search) only beeps. The caller redraws.
 //
-// A piece that holds no cut byte (a line of 6000 bytes or more, which
-// dolv-attach refuses) is searched whole, and the next piece overlaps it by
-// L - 1 bytes, so the search still moves on through the document and no
-// occurrence inside such a line is lost.
+// A piece that holds no cut byte (a line of 6000 bytes or more) is searched
+// whole, and the next piece overlaps it by the longest occurrence less one
+// byte, so the search moves on through the document and no occurrence
+// inside such a line is lost.
 void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, std::int16_t ignoreCase);
 
 // One-based position of the last occurrence of `pattern` in `text`, 0 when

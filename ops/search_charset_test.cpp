@@ -303,6 +303,14 @@ TEST_F(SearchTest, HitIsPutInViewByDisplayColumns) {
     act('F', "KRAK\u00d3W");
     EXPECT_EQ(t.viewer.view.leftColumn, c.leftColumn);
   }
+  // The text area's width, not the first version's 80 columns.
+  t.viewer.console.setScreenSize(25, 100);
+  t.loadLines({accents + "KRAK\u00d3W"});
+  act('F', "KRAK\u00d3W");
+  EXPECT_EQ(t.viewer.view.leftColumn, 7);
+  t.viewer.console.setScreenSize(25, 120);
+  act('F', "KRAK\u00d3W");
+  EXPECT_EQ(t.viewer.view.leftColumn, 1);
 }
 
 }  // namespace
