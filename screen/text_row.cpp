@@ -1,6 +1,7 @@
 #include "screen/text_row.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dolv {
 namespace {
@@ -12,6 +13,44 @@ constexpr std::int64_t kLeastPiece = 64;
 // Bytes on each side of the row's own that the other occurrences are looked
 // for in, so that one the edge cuts is still found.
 constexpr std::int64_t kOccurrenceMargin = 256;
+
+// Places found in long lines, so that scrolling a line of megabytes
+// sideways reads on from the place found for the last column instead of
+// from the line's start: for each of a few lines, the last places found.
+struct LongLinePlaces {
+  const RandomAccessFile* file = nullptr;
+  std::int64_t start = 0;
+  std::int64_t length = 0;
+  LineFormat format;
+  std::array<LinePlace, 8> places{};
+  std::size_t count = 0;
+  std::size_t next = 0;
+};
+
+// The character that covers display column `left` of the line (findColumn),
+// read from the nearest place found before in that line when it is long.
+LinePlace placeOfColumn(const Document& doc, std::int32_t line, const LineFormat& format, LineBytes& bytes,
+                        std::int64_t left) {
+  const std::int64_t length = lineLength(doc, line);
+  if (length <= kScanPiece) return findColumn(format, bytes, length, left);
+  static std::array<LongLinePlaces, 16> cache;
+  const std::int64_t start = lineStart(doc, line);
+  LongLinePlaces& known = cache[static_cast<std::size_t>(line) % cache.size()];
+  if (known.file != doc.programFile.get() || known.start != start || known.length != length ||
+      known.format.charset != format.charset || known.format.tabWidth != format.tabWidth) {
+    known = LongLinePlaces{doc.programFile.get(), start, length, format};
+  }
+  LinePlace from;
+  for (std::size_t i = 0; i < known.count; ++i) {
+    const LinePlace& p = known.places[i];
+    if (p.column <= left && p.column > from.column) from = p;
+  }
+  const LinePlace found = findColumn(format, bytes, length, left, from);
+  known.places[known.next] = found;
+  known.next = (known.next + 1) % known.places.size();
+  known.count = std::min(known.count + 1, known.places.size());
+  return found;
+}
 
 }  // namespace
 
@@ -82,7 +121,7 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
   LinePlace start;
   if (left > 0) {
     bytes.setScanning(true);
-    start = findColumn(format, bytes, length, left);
+    start = placeOfColumn(doc, line, format, bytes, left);
     bytes.setScanning(false);
   }
   layoutRow(format, bytes, length, left, width, cells, start);

@@ -125,6 +125,14 @@ TEST_F(TextRowTest, ALongLineAtAnyColumn) {
   EXPECT_EQ(shown(), expected);
   for (std::size_t read : file->reads) EXPECT_LE(read, 64u * 1024);
   EXPECT_LE(file->reads.size(), 40u);
+  // Scrolled on, and back: read on from the places found before.
+  for (std::int64_t left : {1'000'005, 1'000'000}) {
+    SCOPED_TRACE(left);
+    file->reads.clear();
+    draw(1, left, 80);
+    EXPECT_EQ(shown(), expected);
+    EXPECT_LE(file->reads.size(), 1u);
+  }
 }
 
 }  // namespace
