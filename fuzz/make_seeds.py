@@ -135,6 +135,17 @@ SEEDS = {
         "odd-hex": b"&H1B4",
         "mixed": b"abc&Hzz\\12&H",
     },
+    "search": {
+        # charset (0 cp437, 1 utf-8, 2 cp1252, 3 latin1; +4 ignoring case), text length, text, document
+        "utf8-any-case": bytes([5, 7]) + "krak\u00f3w".encode() + "KRAK\u00d3W \u212arak\u00f3w Krak\u00f3w".encode(),
+        "utf8-greek": bytes([5, 8]) + "\u03bf\u03b4\u03bf\u03c2".encode() + "\u039f\u0394\u039f\u03a3 \u03bf\u03b4\u03bf\u03c3".encode() * 5,
+        "utf8-exact-cjk": bytes([1, 6]) + "\u65e5\u672c".encode() + "\u6771\u4eac\u3068\u65e5\u672c".encode() * 9,
+        "cp437-pairs": bytes([4, 4]) + "\u00e4\u03c3".encode() + b"\x84\xe5 \x8e\xe4 \x93\xa2 " * 12,
+        "cp1252-pairs": bytes([6, 4]) + "\u0153\u00ff".encode() + b"\x9c\xff\x8c\x9f" * 20,
+        "latin1-exact": bytes([3, 2]) + "\u00e9".encode() + b"caf\xe9 CAF\xc9" * 8,
+        "invalid-text": bytes([5, 3]) + b"a\xffb" + b"a\xffb ab" * 10,
+        "long-text": bytes([5, 31]) + ("s" * 31).encode() + "\u017f".encode() * 40,
+    },
     "file_spec": {
         "relative": b"readme\n\nreadme.txt",
         "long-name": b"verylongname.text\ntxt",
