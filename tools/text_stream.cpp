@@ -2,7 +2,9 @@
 
 #include <nettle/sha2.h>
 
-#include <barrier>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -14,7 +16,8 @@
 namespace dolv {
 namespace {
 
-constexpr std::size_t kStreamPieceBytes = 1 << 20;
+constexpr std::size_t kStreamPieceBytes = 512 * 1024;
+constexpr std::size_t kSlots = 6;
 constexpr std::size_t kEntryBufferBytes = 64 * 1024;
 constexpr std::uint64_t kWritebackBytes = 32 << 20;  // the disk gets the text in steps of this size as it is written
 
@@ -51,50 +54,89 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
   sha256_ctx hash;
   sha256_init(&hash);
 
-  std::vector<char> buffers[2] = {std::vector<char>(kStreamPieceBytes), std::vector<char>(kStreamPieceBytes)};
-  std::string_view piece;  // the piece the consumers work on
-  bool done = false;
+  // A ring of pieces: the reader fills one while each consumer works at its
+  // own pace on those before it, so a slow moment of one does not hold up
+  // the others. A slot is filled again once every consumer is done with it.
+  std::vector<std::vector<char>> slots(kSlots, std::vector<char>(kStreamPieceBytes));
+  std::vector<std::size_t> lengths(kSlots, 0);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::uint64_t published = 0;  // pieces the consumers may take
+  bool done = false;            // nothing more will be published
+  std::atomic<bool> overLimit = false;  // the survey found the text past the format's limits
   const std::function<void(std::string_view)> consumers[] = {
       [&](std::string_view p) { sha256_update(&hash, p.size(), reinterpret_cast<const std::uint8_t*>(p.data())); },
       [&](std::string_view p) {
         survey.add(p);
-        if (survey.limitFault().empty()) ends.add(p, entry);
+        if (survey.limitFault().empty()) {
+          ends.add(p, entry);
+        } else {
+          overLimit = true;
+        }
       },
       [&](std::string_view p) { columns.add(p); },
   };
   constexpr int kConsumers = sizeof consumers / sizeof consumers[0];
-  std::barrier sync(kConsumers + 1);
+  std::uint64_t taken[kConsumers] = {};  // pieces each consumer has finished
   std::vector<std::jthread> threads;
-  for (const auto& consume : consumers) {
-    threads.emplace_back([&] {
+  threads.reserve(kConsumers);
+  for (int c = 0; c < kConsumers; ++c) {
+    threads.emplace_back([&, c] {
       for (;;) {
-        sync.arrive_and_wait();  // a piece is ready, or the end
-        if (done) return;
-        consume(piece);
-        sync.arrive_and_wait();  // the piece is done with
+        std::size_t slot = 0;
+        {
+          std::unique_lock hold(lock);
+          changed.wait(hold, [&] { return taken[c] < published || done; });
+          if (taken[c] == published) return;
+          slot = static_cast<std::size_t>(taken[c] % kSlots);
+        }
+        consumers[c](std::string_view(slots[slot].data(), lengths[slot]));
+        {
+          std::lock_guard hold(lock);
+          ++taken[c];
+        }
+        changed.notify_all();
       }
     });
   }
 
   Result<void> failure;
+  Result<std::size_t> read = std::size_t{0};
   std::uint64_t written = 0;
-  auto read = next(buffers[0].data(), buffers[0].size());
-  for (int turn = 0; read && *read > 0; turn ^= 1) {
-    piece = std::string_view(buffers[turn].data(), *read);
-    sync.arrive_and_wait();
-    // While the consumers work: the piece to the output, the next one in.
-    failure = out.append(piece);
-    written += piece.size();
-    if (written % kWritebackBytes < piece.size()) out.startWriteback();
-    read = next(buffers[turn ^ 1].data(), buffers[turn ^ 1].size());
-    sync.arrive_and_wait();
-    if (!failure || !survey.limitFault().empty()) break;
+  for (std::uint64_t i = 0;; ++i) {
+    const auto slot = static_cast<std::size_t>(i % kSlots);
+    {
+      // The slot's last piece must be done with by every consumer.
+      std::unique_lock hold(lock);
+      changed.wait(hold, [&] {
+        for (std::uint64_t t : taken)
+          if (t + kSlots <= i) return false;
+        return true;
+      });
+    }
+    if (overLimit) break;
+    read = next(slots[slot].data(), slots[slot].size());
+    if (!read || *read == 0) break;
+    lengths[slot] = *read;
+    failure = out.append(std::string_view(slots[slot].data(), *read));
+    if (!failure) break;
+    written += *read;
+    if (written % kWritebackBytes < *read) out.startWriteback();
+    {
+      std::lock_guard hold(lock);
+      published = i + 1;
+    }
+    changed.notify_all();
   }
-  done = true;
-  sync.arrive_and_wait();
+  {
+    std::lock_guard hold(lock);
+    done = true;
+  }
+  changed.notify_all();
   threads.clear();
   if (!read) return fail(read.error());
   if (!failure) return fail(failure.error());
+  std::vector<char>& buffer = slots[0];
   survey.finish();
   if (!survey.limitFault().empty()) return fail(name + ": " + survey.limitFault());
   ends.finish(entry);
@@ -113,10 +155,10 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
     // A text that is not UTF-8 is measured again in its own charset, from the output.
     TextColumns own(s.record.charset, tabWidth);
     for (std::uint64_t at = 0; at < written;) {
-      auto got = out.readAt(textAt + at, buffers[0].data(), std::min<std::uint64_t>(buffers[0].size(), written - at));
+      auto got = out.readAt(textAt + at, buffer.data(), std::min<std::uint64_t>(buffer.size(), written - at));
       if (!got) return fail(got.error());
       if (*got == 0) return fail(name + ": the output ended early");
-      own.add(std::string_view(buffers[0].data(), *got));
+      own.add(std::string_view(buffer.data(), *got));
       at += *got;
     }
     own.finish();
@@ -131,9 +173,9 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
   if (auto padded = out.append(std::string((4 - out.size() % 4) % 4, '\0')); !padded) return fail(padded.error());
   std::rewind(index.get());
   for (;;) {
-    const std::size_t got = std::fread(buffers[0].data(), 1, buffers[0].size(), index.get());
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), index.get());
     if (got == 0) break;
-    if (auto appended = out.append(std::string_view(buffers[0].data(), got)); !appended) return fail(appended.error());
+    if (auto appended = out.append(std::string_view(buffer.data(), got)); !appended) return fail(appended.error());
   }
   if (std::ferror(index.get())) return fail(name + ": cannot read the line index back");
   if (auto head = out.writeAt(blockAt, encodeRecordHeader(s.record)); !head) return fail(head.error());
