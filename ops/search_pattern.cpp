@@ -96,15 +96,16 @@ BytesFilter filterOf(const std::array<bool, 256>& set) {
     value |= mask;
     return mask;
   };
-  const unsigned all = bytes.size() >= 32 ? ~0u : (1u << bytes.size()) - 1;
-  f.mask1 = groupMask(all, f.value1);
+  // One group of them all.
+  for (std::uint8_t b : bytes) f.mask1 |= static_cast<std::uint8_t>(b ^ bytes[0]);
+  f.value1 = f.value2 = static_cast<std::uint8_t>(bytes[0] | f.mask1);
   f.mask2 = f.mask1;
-  f.value2 = f.value1;
   f.cases = f.mask1 == 0 ? 1 : 2;
   int best = passing(f.mask1);
   // Two groups, the first holding bytes[0]: tried for every split while the
   // splits are few.
   if (bytes.size() <= 12) {
+    const unsigned all = (1u << bytes.size()) - 1;
     for (unsigned members = 1; members < all; members += 2) {
       std::uint8_t v1 = 0, v2 = 0;
       const std::uint8_t m1 = groupMask(members, v1);
