@@ -111,23 +111,14 @@ void drawTextField(Console& console, int row, int column, int width, std::string
   }
 }
 
-void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
-                 const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd) {
-  static thread_local std::vector<LaidCell> cells;
-  DocumentLine bytes(doc, line, fileEnd);
-  const std::int64_t length = bytes.length();
-  if (length == 0 || width <= 0) return;
-  const LineFormat format{doc.charset, doc.tabWidth};
-  LinePlace start;
-  if (left > 0) {
-    bytes.setScanning(true);
-    start = placeOfColumn(doc, line, format, bytes, left);
-    bytes.setScanning(false);
-  }
-  layoutRow(format, bytes, length, left, width, cells, start);
-  // The found text shows only from its first character on.
-  if (hit.offset < start.offset || (hit.offset == start.offset && start.column < left)) hit.length = 0;
+namespace {
 
+// Draws the laid-out `cells` of `line` on screen row `row` from column 1, in
+// the row's colours with the hit and the other occurrences over them.
+void paintRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t length,
+              const std::vector<LaidCell>& cells, const TextRowColours& colours, FoundSpan hit,
+              const FindOccurrences* others) {
+  const int width = static_cast<int>(cells.size());
   // The other occurrences, among the bytes around the row's own.
   std::vector<FoundSpan> found;
   std::int64_t foundFrom = 0;
@@ -176,6 +167,38 @@ void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, st
     run[static_cast<std::size_t>(c)] = cellOf(laid, attribute);
   }
   console.writeCellRun(row, 1, std::span<const Cell>(run.data(), static_cast<std::size_t>(end)));
+}
+
+}  // namespace
+
+void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
+                 const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd) {
+  static thread_local std::vector<LaidCell> cells;
+  DocumentLine bytes(doc, line, fileEnd);
+  const std::int64_t length = bytes.length();
+  if (length == 0 || width <= 0) return;
+  const LineFormat format{doc.charset, doc.tabWidth};
+  LinePlace start;
+  if (left > 0) {
+    bytes.setScanning(true);
+    start = placeOfColumn(doc, line, format, bytes, left);
+    bytes.setScanning(false);
+  }
+  layoutRow(format, bytes, length, left, width, cells, start);
+  // The found text shows only from its first character on.
+  if (hit.offset < start.offset || (hit.offset == start.offset && start.column < left)) hit.length = 0;
+  paintRow(console, row, doc, line, length, cells, colours, hit, others);
+}
+
+void drawWrappedRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t from, std::int64_t to,
+                    int width, const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others,
+                    std::int64_t& fileEnd) {
+  static thread_local std::vector<LaidCell> cells;
+  DocumentLine bytes(doc, line, fileEnd);
+  const std::int64_t length = std::min(bytes.length(), to);
+  if (from >= length || width <= 0) return;
+  layoutRow(LineFormat{doc.charset, doc.tabWidth}, bytes, length, 0, width, cells, {from, 0});
+  paintRow(console, row, doc, line, bytes.length(), cells, colours, hit, others);
 }
 
 }  // namespace dolv

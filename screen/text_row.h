@@ -67,6 +67,14 @@ std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found);
 void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
                  const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd);
 
+// The wrap view's row of `line` that starts at byte `from` and ends before
+// byte `to` (the rows wrapRows gives), laid out as a line of its own from
+// there (tab stops counting from the row's start), `width` cells from
+// screen column 1. The hit shows over every cell it covers on the row.
+void drawWrappedRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t from, std::int64_t to,
+                    int width, const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others,
+                    std::int64_t& fileEnd);
+
 // Draws `utf8` (text from outside, such as a title) from screen column
 // `column` on, `width` cells in `attribute` (padded with blanks, cut where
 // it is wider): its characters by display columns, controls as glyphs,

@@ -111,6 +111,24 @@ TEST_F(TextRowTest, TheHitCoversTheCellsOfItsCharacters) {
   EXPECT_EQ(attributes(1, 15), "...FFFF........");
 }
 
+// The wrap view: each row shows its part of the line only, and the hit
+// shows on both sides of a break.
+TEST_F(TextRowTest, WrappedRowsShowTheirPartAndTheHitAcrossTheBreak) {
+  load({"abc de\xe6\x97\xa5"});
+  HeldLine held("abc de\xe6\x97\xa5");
+  const std::vector<std::int64_t> rows = wrapRows({Charset::Utf8, 8}, held, 9, 6);
+  ASSERT_EQ(rows, (std::vector<std::int64_t>{0, 4}));
+  std::int64_t fileEnd = INT64_MAX;
+  console.clearScreen();
+  drawWrappedRow(console, 2, doc, 1, rows[0], rows[1], 6, colours, {2, 3}, nullptr, fileEnd);
+  EXPECT_EQ(shown(), "abc");
+  EXPECT_EQ(attributes(1, 4), "..FF");
+  console.clearScreen();
+  drawWrappedRow(console, 2, doc, 1, rows[1], INT64_MAX, 6, colours, {2, 3}, nullptr, fileEnd);
+  EXPECT_EQ(shown(), "de\xe6\x97\xa5");
+  EXPECT_EQ(attributes(1, 4), "F...");
+}
+
 // A line of 2,000,000 bytes, shown far to the right: the row shows the
 // right stretch, read in pieces no larger than 64 KB.
 TEST_F(TextRowTest, ALongLineAtAnyColumn) {
