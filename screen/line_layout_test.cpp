@@ -183,5 +183,57 @@ TEST(LineLayout, WrapRows) {
   }
 }
 
+// Any bytes in any charset: every row is as wide as asked, a wide cell is
+// followed by its right half, the cells' bytes never go back, and the row
+// read in pieces is the row read whole.
+TEST(LineLayout, AnyBytesGiveAWellFormedRow) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  const char* const pieces[] = {"\xe6\x97\xa5", "\xcc\x81", "\t", "\xf0\x9f\x98\x80", "\xc2\x85", "a", " "};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const int n = static_cast<int>(next() % 120);
+    for (int i = 0; i < n; ++i) {
+      if (next() % 3 == 0)
+        bytes += pieces[next() % std::size(pieces)];
+      else
+        bytes += static_cast<char>(next());
+    }
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    for (Charset charset : {Charset::Utf8, Charset::Cp1252, Charset::Latin1, Charset::Cp437}) {
+      const LineFormat format{charset, static_cast<int>(next() % 9)};
+      const std::int64_t left = next() % 40;
+      const int width = 1 + static_cast<int>(next() % 30);
+      HeldLine held(bytes);
+      PiecedLine pieced(bytes);
+      std::vector<LaidCell> whole, inPieces;
+      layoutRow(format, held, length, left, width, whole);
+      layoutRow(format, pieced, length, left, width, inPieces);
+      ASSERT_EQ(whole, inPieces) << round;
+      ASSERT_EQ(whole.size(), static_cast<std::size_t>(width));
+      std::int32_t last = -1;
+      for (std::size_t c = 0; c < whole.size(); ++c) {
+        const LaidCell& cell = whole[c];
+        if (cell.width == 2) {
+          ASSERT_LT(c + 1, whole.size()) << round;
+          ASSERT_EQ(whole[c + 1].width, 0) << round;
+        }
+        if (cell.width == 0) {
+          ASSERT_TRUE(c > 0 && whole[c - 1].width == 2) << round;
+        }
+        if (cell.byte >= 0) {
+          ASSERT_GE(cell.byte, last) << round;
+          ASSERT_LT(cell.byte, length) << round;
+          last = cell.byte;
+        }
+      }
+      ASSERT_FALSE(wrapRows(format, held, length, width).empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dolv
