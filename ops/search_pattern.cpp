@@ -223,10 +223,8 @@ void SearchPattern::describeBytes(bool utf8) {
 }
 
 void SearchPattern::setFilters(const std::array<bool, 256>& firstSet, const std::array<bool, 256>& secondSet) {
-  firstSet_ = firstSet;
-  secondSet_ = secondSet;
-  first_ = filterOf(firstSet_);
-  second_ = filterOf(secondSet_);
+  first_ = filterOf(firstSet);
+  second_ = filterOf(secondSet);
   cases_ = first_.cases == 0 || second_.cases == 0 ? 0 : std::max(first_.cases, second_.cases);
   findable_ = cases_ > 0;
 }

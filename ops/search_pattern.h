@@ -83,11 +83,6 @@ class SearchPattern {
     return 0;
   }
 
-  // For tests: the bytes that may stand at firstOffset() and at
-  // secondOffset() of an occurrence, exactly (not what the filters let pass).
-  const std::array<bool, 256>& firstBytes() const { return firstSet_; }
-  const std::array<bool, 256>& secondBytes() const { return secondSet_; }
-
  private:
   enum class Kind { Exact, ByteFold, UnicodeFold };
 
@@ -121,7 +116,6 @@ class SearchPattern {
   std::size_t minLength_ = 0, maxLength_ = 0, firstOffset_ = 0, secondOffset_ = 0;
   BytesFilter first_, second_;
   int cases_ = 0;
-  std::array<bool, 256> firstSet_{}, secondSet_{};
 };
 
 }  // namespace dolv

@@ -106,11 +106,12 @@ TEST(SearchPattern, UnicodeFoldingFindsWhatFoldedCharactersMatch) {
   }
 }
 
-// Whatever the text, every byte that may stand at an occurrence's first
-// offset passes the first filter, and every byte that may stand at the
-// second offset the second: checked over every byte against the filters'
-// own rule. In UTF-8 the filters look past bytes that start characters.
-TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
+// The filters look at few bytes: the first lets at most 8 byte values pass
+// (the spellings of a letter's case pair, and a few more), and in UTF-8 it
+// looks past the bytes that start characters, unless the text is one byte
+// long at its shortest. Their soundness, that no occurrence is turned away,
+// is the scan's test above and the fuzz target's.
+TEST(SearchPattern, FiltersLookAtFewBytes) {
   auto passes = [](const BytesFilter& f, int b) {
     const auto v = static_cast<std::uint8_t>(b);
     if (f.cases == 1) return v == f.value1;
@@ -123,10 +124,11 @@ TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
     const char* text;
     bool ignoreCase;
   } cases[] = {
-      {Charset::Cp437, "\u00fcber", true},     {Charset::Cp437, "the end", true},
-      {Charset::Cp437, "\u00e4\u00c4", true},  {Charset::Utf8, "krak\u00f3w", true},
-      {Charset::Utf8, "\u03b8s", true},        {Charset::Utf8, "k", true},
-      {Charset::Cp1252, "\u00ff\u0161", true}, {Charset::Latin1, "x\u00e9", false},
+      {Charset::Cp437, "\u00fcber", true},    {Charset::Cp437, "the end", true},
+      {Charset::Cp437, "\u00e4\u00c4", true}, {Charset::Utf8, "krak\u00f3w", true},
+      {Charset::Utf8, "\u03b8s", true},       {Charset::Utf8, "k", true},
+      {Charset::Utf8, "\u0416\u0436", false}, {Charset::Cp1252, "\u00ff\u0161", true},
+      {Charset::Latin1, "x\u00e9", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -136,14 +138,12 @@ TEST(SearchPattern, FiltersLetEveryByteOfTheirSetsPass) {
     ASSERT_LT(p.secondOffset(), p.minLength());
     int passing = 0;
     for (int b = 0; b < 256; ++b) {
-      EXPECT_TRUE(!p.firstBytes()[b] || passes(p.first(), b)) << b;
-      EXPECT_TRUE(!p.secondBytes()[b] || passes(p.second(), b)) << b;
       passing += passes(p.first(), b);
       if (c.charset == Charset::Utf8 && p.minLength() > 1 && b >= 0xC0) {
-        EXPECT_FALSE(p.firstBytes()[b]) << b;
+        EXPECT_FALSE(passes(p.first(), b)) << b;
       }
     }
-    EXPECT_LE(passing, 8) << "the first filter lets few bytes pass";
+    EXPECT_LE(passing, 8);
   }
 }
 
