@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "config/case_fold.h"
 #include "document/block_writer.h"
 #include "document/container.h"
 #include "ops/copy.h"
@@ -103,7 +102,8 @@ void BM_ReadIndex(benchmark::State& state) {
 
 void searchBench(benchmark::State& state, bool ignoreCase) {
   Bench b(static_cast<int>(state.range(0)));
-  const std::string text = ignoreCase ? dolv::foldCase("qUIZZAPHYX") : kWord;
+  // Ignoring case, the text as typed: the search folds it by the document's pairs.
+  const std::string text = ignoreCase ? "qUIZZAPHYX" : kWord;
   for (auto _ : state) {
     b.viewer.search = {};
     b.viewer.view.topLine = 1;
