@@ -15,6 +15,7 @@
 #include "screen/mouse.h"
 #include "screen/render.h"
 #include "screen/screen_size.h"
+#include "screen/wrap_view.h"
 #include "text/decode.h"
 
 namespace dolv {
@@ -42,7 +43,10 @@ void lineNumberPrompt(Viewer& v, char key) {
   } else if (key == '-') {
     n = std::max<std::int64_t>(v.view.topLine - n, 1);
   }
-  if (n >= 1 && n <= lineCount) v.view.topLine = static_cast<std::int32_t>(n);
+  if (n >= 1 && n <= lineCount) {
+    v.view.topLine = static_cast<std::int32_t>(n);
+    v.view.topByte = 0;
+  }
 }
 
 // Keys a pager user presses first, where the key table leaves them free:
@@ -98,6 +102,12 @@ bool runCommand(Viewer& v, int code) {
   // less than pageLines.
   auto step = [&] { return pageStep(v.console, view); };
   bool redraw = true;
+  if (view.wrap) {
+    if (const std::optional<bool> moved = wrapMovement(v.console, v.document, view, pagerTwin(code))) {
+      if (*moved) redrawScreen(v);
+      return true;
+    }
+  }
   // An extended key's code is minus its scan code, a character's its code.
   switch (pagerTwin(code)) {
     case -kScanShiftTab:
@@ -105,6 +115,9 @@ bool runCommand(Viewer& v, int code) {
       break;
     case -kScanAltE:
       toggleScreenSize(v.console, view);
+      break;
+    case -kScanAltW:
+      toggleWrap(v.console, v.document, view, v.search);
       break;
     case -kScanAltR:
       view.rulerOn = static_cast<std::int16_t>(1 - view.rulerOn);

@@ -123,6 +123,7 @@ int runViewer(Viewer& v) {
   }
 
   v.view.fitWindow = v.settings.fitWindow;
+  v.view.wrap = v.settings.wrapLines;
   startScreenSize(c, v.view, v.settings.largestMode);
   watchTerminalSize(v);
 

@@ -5,6 +5,7 @@
 
 #include "app/command_loop.h"
 #include "screen/screen_size.h"
+#include "screen/wrap_view.h"
 
 namespace dolv {
 namespace {
@@ -54,8 +55,19 @@ void followTerminalSize(Viewer& v) {
   const int cursorColumn = c.cursorColumn();
   const Colours colours = c.colours();
 
+  // In the wrap view the top row keeps its place by its byte; found text
+  // shown before is put back in view, on the fourth row as a search puts it.
+  const SearchState& s = v.search;
+  const bool found = s.foundLength > 0 && s.foundLine >= 1 && s.foundLine <= v.document.lineCount;
+  const std::int64_t hit = std::max(s.foundColumn - 1, 0);
+  const bool foundRowShown = v.view.wrap && found && rowShown(c, v.document, v.view, s.foundLine, hit);
+
   if (!fitScreenToTerminal(c, v.view)) return;
-  keepFoundInView(v, textRowsBefore, columnsBefore);
+  if (!v.view.wrap) {
+    keepFoundInView(v, textRowsBefore, columnsBefore);
+  } else if (foundRowShown && !rowShown(c, v.document, v.view, s.foundLine, hit)) {
+    showRow(c, v.document, v.view, s.foundLine, hit, std::min(3, std::max(visibleTextRows(c, v.view) - 1, 0)));
+  }
   redrawScreen(v);
   if (v.run.repaint) {
     v.run.repaint();

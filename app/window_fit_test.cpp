@@ -7,6 +7,7 @@
 
 #include "app/command_loop.h"
 #include "app/run_testing.h"
+#include "config/options.h"
 #include "ops/help.h"
 #include "platform/keys.h"
 #include "screen/screen_size.h"
@@ -313,6 +314,96 @@ TEST(WholeWindow, ResizeRedrawsTheScreenShown) {
   EXPECT_FALSE(t.runKeys());
   EXPECT_EQ(t.viewer.view.topLine, 12);
   EXPECT_EQ(t.shown(2), "line 12");
+}
+
+}  // namespace
+}  // namespace dolv
+
+namespace dolv {
+namespace {
+
+// Words of 9 letters and a blank, `length` bytes; the word at byte `at` is `word`.
+std::string paragraph(int length, int at = -1, const std::string& word = "") {
+  std::string text;
+  while (static_cast<int>(text.size()) < length) text += std::string(9, static_cast<char>('a' + text.size() / 10 % 26)) + " ";
+  text.resize(static_cast<std::size_t>(length));
+  if (at >= 0) text.replace(static_cast<std::size_t>(at), word.size(), word);
+  return text;
+}
+
+// The wrap view through the command loop: Alt-W keeps the top line both
+// ways; a search puts the hit's row on the fourth text row and highlights
+// it across the row's break; Alt-M and Alt-B mark the lines of the top and
+// bottom rows, and the screen's copy writes the lines whose rows are shown.
+TEST(WrapView, KeysKeepTheirMeaningInLines) {
+  FitViewer t(10, 40);
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 30; ++i) lines.push_back(i == 20 ? paragraph(300) : "line " + std::to_string(i));
+  t.load(lines);
+  Viewer& v = t.viewer;
+  runCommand(v, -kScanDown);
+  runCommand(v, -kScanAltW);
+  EXPECT_TRUE(v.view.wrap);
+  EXPECT_EQ(v.view.topLine, 2);
+  runCommand(v, -kScanAltW);
+  EXPECT_FALSE(v.view.wrap);
+  EXPECT_EQ(v.view.topLine, 2);
+
+  // Line 20's first row ends with "ddd " (bytes 36-39), its second begins
+  // with "eee": the hit's row is the fourth text row, the hit on both rows.
+  runCommand(v, -kScanAltW);
+  t.terminal.text("/ddd eee\r");
+  EXPECT_FALSE(t.runKeys());
+  EXPECT_EQ(v.view.topLine, 17);
+  EXPECT_EQ(t.shown(4), "line 19");
+  const std::uint8_t found = v.settings.colours.found().attribute;
+  EXPECT_EQ(t.terminal.attributeAt(5, 36), v.settings.colours.regular().attribute);
+  EXPECT_EQ(t.terminal.attributeAt(5, 37), found);
+  EXPECT_EQ(t.terminal.attributeAt(5, 40), found);
+  EXPECT_EQ(t.terminal.attributeAt(6, 2), found);
+  EXPECT_EQ(t.terminal.attributeAt(6, 4), found);
+  EXPECT_EQ(t.terminal.attributeAt(6, 5), v.settings.colours.regular().attribute);
+  EXPECT_EQ(numbersIn(t.shown(10)), (std::vector<long>{17, 30, 1, 300}));
+
+  // 8 rows from line 17: 17, 18, 19 and five of line 20's.
+  runCommand(v, -kScanAltM);
+  runCommand(v, -kScanAltB);
+  EXPECT_EQ(v.marks.markTop, 17);
+  EXPECT_EQ(v.marks.markBottom, 20);
+  t.terminal.ext(kScanAltP).pause(0).text("S");
+  EXPECT_FALSE(t.runKeys());
+  ASSERT_EQ(t.system.spoolJobs.size(), 1u);
+  const std::string& printed = t.system.spoolJobs[0].bytes;
+  EXPECT_EQ(printed.substr(0, 27), "line 17\r\nline 18\r\nline 19\r\n");
+  EXPECT_NE(printed.find(paragraph(300)), std::string::npos);
+  EXPECT_EQ(printed.find("line 21"), std::string::npos);
+}
+
+// /LWRAP starts in the wrap view; without it, and with /-LWRAP, the view is
+// as it always was; a resize in the wrap view keeps the top row's place.
+TEST(WrapView, OptionAndResize) {
+  for (const char* option : {"/LWRAP", "/-LWRAP", ""}) {
+    SCOPED_TRACE(option);
+    AppTestViewer t;
+    t.load({paragraph(200), "two"});
+    ConfigContext config{t.viewer.console, t.system, t.fs, t.viewer.settings, t.viewer.view, t.viewer.run,
+                         IdentityMarkers{}};
+    TokenList tokens = tokenize(option);
+    ASSERT_EQ(applyOptions(config, tokens), std::nullopt);
+    EXPECT_EQ(t.viewer.settings.wrapLines, std::string(option) == "/LWRAP");
+  }
+  FitViewer t(25, 80);
+  t.load({"one", paragraph(2000), "three"});
+  Viewer& v = t.viewer;
+  runCommand(v, -kScanAltW);
+  for (int i = 0; i < 11; ++i) runCommand(v, -kScanDown);
+  EXPECT_EQ(v.view.topLine, 2);
+  EXPECT_EQ(v.view.topByte, 800);  // the 11th row: 80 bytes a row
+  t.terminal.resize(25, 120);
+  EXPECT_FALSE(t.runKeys());
+  EXPECT_EQ(v.view.topLine, 2);
+  EXPECT_EQ(v.view.topByte, 720);  // the 120-column row that holds byte 800
+  EXPECT_EQ(t.shown(2).substr(0, 1), "\x1a");  // the continuation mark, as its glyph
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ops/status_line.h"
 #include "ops/viewer.h"
 #include "screen/screen_size.h"
+#include "screen/wrap_view.h"
 #include "screen/wait_for_key.h"
 
 namespace dolv {
@@ -212,6 +213,8 @@ void copyDialog(Viewer& viewer, std::string_view mode) {
     const int shown = screenCopyLines(viewer.console, viewer.view);
     first = viewer.view.topLine;
     last = viewer.view.topLine + shown - 1;
+    // In the wrap view: the lines whose rows are shown.
+    if (viewer.view.wrap) last = lastLineShown(viewer.console, viewer.document, viewer.view);
   } else {
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "ops/viewer.h"
 #include "screen/screen_size.h"
+#include "screen/wrap_view.h"
 
 namespace dolv {
 
@@ -24,8 +25,9 @@ void markTopLine(Viewer& viewer) {
 
 void markBottomLine(Viewer& viewer) {
   MarkRange& marks = viewer.marks;
-  // The last line the user sees: the text rows' last at full height.
-  const std::int64_t last = std::int64_t{viewer.view.topLine} + std::max(visibleTextRows(viewer.console, viewer.view), 1) - 1;
+  // The last line the user sees: the text rows' last at full height (in the
+  // wrap view, the line of the bottom row).
+  const std::int64_t last = lastLineShown(viewer.console, viewer.document, viewer.view);
   const auto x = static_cast<std::int32_t>(std::min<std::int64_t>(last, viewer.document.lineCount));
   if (marks.markTop == 0) {
     marks.markTop = marks.markBottom = x;

@@ -13,6 +13,7 @@
 #include "screen/line_layout.h"
 #include "screen/screen_size.h"
 #include "screen/text_row.h"
+#include "screen/wrap_view.h"
 
 namespace dolv {
 namespace {
@@ -273,6 +274,8 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
   const std::int64_t end =
       lineWidth(LineFormat{doc.charset, doc.tabWidth}, line, std::min(column - 1 + length, line.length()));
   viewer.view.leftColumn = toLine(std::max<std::int64_t>(end - textWidth(viewer.console) + 1, 1));
+  // In the wrap view the hit's row is the fourth text row.
+  if (viewer.view.wrap) showRow(viewer.console, viewer.document, viewer.view, k, column - 1, 3);
 }
 
 }  // namespace dolv

@@ -7,6 +7,7 @@
 #include "screen/mouse.h"
 #include "screen/status_line.h"
 #include "screen/text_row.h"
+#include "screen/wrap_view.h"
 
 namespace dolv {
 
@@ -129,7 +130,7 @@ void redrawScreen(Console& console, RenderInputs& in) {
   const int textRows = view.pageLines + 3;
   const DrawnText& drawn = view.drawn;
   const std::int32_t shift = view.topLine - drawn.topLine;
-  const bool move = drawn.valid && drawable && kept.empty() && statusRow == console.rows() &&
+  const bool move = drawn.valid && drawable && !view.wrap && kept.empty() && statusRow == console.rows() &&
                     drawn.consoleChanges == console.changeCount() && drawn.look == look && shift < textRows &&
                     -shift < textRows;
 
@@ -155,7 +156,8 @@ void redrawScreen(Console& console, RenderInputs& in) {
   if (!in.date.empty()) values[count++] = std::string_view(in.date);
   values[count++] = std::int64_t{view.topLine};
   values[count++] = std::int64_t{doc.lineCount};
-  values[count++] = std::int64_t{view.leftColumn};
+  // Nothing is off to the side in the wrap view: its rows start at column 1.
+  values[count++] = std::int64_t{view.wrap ? 1 : view.leftColumn};
   values[count++] = std::int64_t{doc.longestLine};
   const std::span<const FormatValue> shown(values, count);
   // The template as printed: the spec's, or one fitted to the row.
@@ -192,6 +194,8 @@ void redrawScreen(Console& console, RenderInputs& in) {
       drawTextRows(console, in, textRows - shift, textRows, true);
     else
       drawTextRows(console, in, 0, -shift, true);
+  } else if (drawable && view.wrap) {
+    drawWrappedText(console, in);
   } else if (drawable) {
     drawTextRows(console, in, 0, textRows, false);
   }

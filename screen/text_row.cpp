@@ -117,7 +117,7 @@ namespace {
 // the row's colours with the hit and the other occurrences over them.
 void paintRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t length,
               const std::vector<LaidCell>& cells, const TextRowColours& colours, FoundSpan hit,
-              const FindOccurrences* others) {
+              const FindOccurrences* others, int column = 1) {
   const int width = static_cast<int>(cells.size());
   // The other occurrences, among the bytes around the row's own.
   std::vector<FoundSpan> found;
@@ -166,7 +166,7 @@ void paintRow(Console& console, int row, Document& doc, std::int32_t line, std::
     }
     run[static_cast<std::size_t>(c)] = cellOf(laid, attribute);
   }
-  console.writeCellRun(row, 1, std::span<const Cell>(run.data(), static_cast<std::size_t>(end)));
+  console.writeCellRun(row, column, std::span<const Cell>(run.data(), static_cast<std::size_t>(end)));
 }
 
 }  // namespace
@@ -195,10 +195,50 @@ void drawWrappedRow(Console& console, int row, Document& doc, std::int32_t line,
                     std::int64_t& fileEnd) {
   static thread_local std::vector<LaidCell> cells;
   DocumentLine bytes(doc, line, fileEnd);
+  int column = 1;
+  if (from > 0 && width > 1) {
+    // A row after the line's first: its mark in the first column.
+    console.writeCell(row, 1, Cell{kContinuationMark, colours.text});
+    column = 2;
+    --width;
+  }
   const std::int64_t length = std::min(bytes.length(), to);
   if (from >= length || width <= 0) return;
   layoutRow(LineFormat{doc.charset, doc.tabWidth}, bytes, length, 0, width, cells, {from, 0});
-  paintRow(console, row, doc, line, bytes.length(), cells, colours, hit, others);
+  paintRow(console, row, doc, line, bytes.length(), cells, colours, hit, others, column);
+}
+
+namespace {
+
+// Bytes [from, from + length) of a line, as a line of their own.
+class LinePiece final : public LineBytes {
+ public:
+  LinePiece(LineBytes& line, std::int64_t from, std::int64_t length) : line_(line), from_(from), length_(length) {}
+  std::string_view bytesAt(std::int64_t offset) override {
+    return line_.bytesAt(from_ + offset).substr(0, static_cast<std::size_t>(length_ - offset));
+  }
+
+ private:
+  LineBytes& line_;
+  std::int64_t from_, length_;
+};
+
+}  // namespace
+
+std::vector<std::int64_t> wrappedRows(Document& doc, std::int32_t line, int width, std::int64_t& fileEnd) {
+  DocumentLine bytes(doc, line, fileEnd);
+  const std::int64_t length = bytes.length();
+  const LineFormat format{doc.charset, doc.tabWidth};
+  std::vector<std::int64_t> rows = wrapRows(format, bytes, length, std::max(width, 1));
+  // The rows after the first are a column narrower, for their mark.
+  if (rows.size() > 1 && width > 1) {
+    const std::int64_t from = rows[1];
+    LinePiece rest(bytes, from, length - from);
+    rows = wrapRows(format, rest, length - from, width - 1);
+    for (std::int64_t& r : rows) r += from;
+    rows.insert(rows.begin(), 0);
+  }
+  return rows;
 }
 
 }  // namespace dolv

@@ -67,10 +67,21 @@ std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found);
 void drawTextRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t left, int width,
                  const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others, std::int64_t& fileEnd);
 
+// The wrap view (screen/wrap_view.h): the byte offsets where the rows of
+// `line` start, broken to `width` columns for its first row and one column
+// less for the rows after it, which carry the continuation mark.
+std::vector<std::int64_t> wrappedRows(Document& doc, std::int32_t line, int width, std::int64_t& fileEnd);
+
+// The first column of a continuation row: an arrow, a glyph of code page 437
+// (so a terminal outside a UTF-8 locale shows its ASCII approximation).
+inline constexpr char32_t kContinuationMark = U'\u2192';
+
 // The wrap view's row of `line` that starts at byte `from` and ends before
-// byte `to` (the rows wrapRows gives), laid out as a line of its own from
+// byte `to` (the rows wrappedRows gives), laid out as a line of its own from
 // there (tab stops counting from the row's start), `width` cells from
-// screen column 1. The hit shows over every cell it covers on the row.
+// screen column 1; a row after the line's first (`from` > 0) starts with
+// kContinuationMark and its text one column on. The hit shows over every
+// cell it covers on the row, also where it runs on from the row before.
 void drawWrappedRow(Console& console, int row, Document& doc, std::int32_t line, std::int64_t from, std::int64_t to,
                     int width, const TextRowColours& colours, FoundSpan hit, const FindOccurrences* others,
                     std::int64_t& fileEnd);

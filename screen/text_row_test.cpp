@@ -124,9 +124,10 @@ TEST_F(TextRowTest, WrappedRowsShowTheirPartAndTheHitAcrossTheBreak) {
   EXPECT_EQ(shown(), "abc");
   EXPECT_EQ(attributes(1, 4), "..FF");
   console.clearScreen();
+  // The row after the first: its mark, then its text a column on.
   drawWrappedRow(console, 2, doc, 1, rows[1], INT64_MAX, 6, colours, {2, 3}, nullptr, fileEnd);
-  EXPECT_EQ(shown(), "de\xe6\x97\xa5");
-  EXPECT_EQ(attributes(1, 4), "F...");
+  EXPECT_EQ(shown(), "\u2192de\xe6\x97\xa5");
+  EXPECT_EQ(attributes(1, 5), ".F...");
 }
 
 // A line of 2,000,000 bytes, shown far to the right: the row shows the

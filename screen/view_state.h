@@ -46,6 +46,8 @@ struct ViewState {
   std::int16_t pageLines = 20;  // screen rows minus 5: 20, 38 or 45 (under /FIT, any)
   bool fitWindow = false;       // /FIT: the screen is the terminal's window (screen/screen_size.h)
   bool filled = false;          // /FIT: the filled mode, the terminal's height; else 25 rows
+  bool wrap = false;            // the wrap view (screen/wrap_view.h)
+  std::int64_t topByte = 0;     // wrap view: the byte of topLine its top row starts at
   std::int16_t rulerOn = 0;
   std::int32_t rulerColumn = 0;  // leftColumn the ruler was built for; 0 = never
   std::string rulerLine;        // as wide as the screen
