@@ -1,7 +1,8 @@
 #!/bin/bash
 # The whole window in tmux: the viewer fills a terminal of any size, every
 # column and row of its text can be reached, it follows a resize at once,
-# and /-FIT keeps the first version's 80 x 25 screen at the top left.
+# /-FIT keeps the first version's 80 x 25 screen at the top left, and a
+# README of one-line paragraphs reads top to bottom in the wrap view.
 # usage: fit_window.sh PATH-TO-dolv-bare PATH-TO-dolv-attach
 source "$(dirname "$0")/lib.sh"
 BARE=$1
@@ -107,8 +108,43 @@ first_version_screen() {
   e2e_leave "$n"
 }
 
+# A Markdown README of one-line paragraphs read in the wrap view with Space
+# alone, top to bottom at 60 x 15: every paragraph's end is seen, each row
+# after a paragraph's first is marked, no row is wider than the window.
+readme_wrapped() {
+  local n=$1 doc=$E2E_DIR/README.md prog=$E2E_DIR/readme seen=$E2E_DIR/readme.seen i
+  awk 'BEGIN {
+    print "# Release notes"; print ""
+    for (p = 1; p <= 12; p++) {
+      line = ""
+      for (w = 1; w <= 20 + p * 9; w++) line = line sprintf("word%d ", (p * 7 + w) % 100)
+      print line "END" p "."; print ""
+    }
+  }' > "$doc"
+  "$ATTACH" --viewer "$BARE" "$doc" -o "$prog" 2> /dev/null || return 1
+  e2e_tmux new-session -d -s "$n" -x 60 -y 15 \
+    "export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; $prog /LWRAP; exec sleep 3600"
+  e2e_wait_for "$n" "Line     1:" || return 1
+  : > "$seen"
+  local before end
+  for i in $(seq 60); do
+    e2e_capture "$n" | sed -n '2,14p' >> "$seen"
+    grep -q "END12\." "$seen" && break
+    before=$(e2e_capture "$n")
+    e2e_send "$n" Space
+    # The next page, whose status line shows another top line.
+    end=$(( $(date +%s%N) + 5 * 1000000000 ))
+    while [ "$(e2e_capture "$n")" = "$before" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.02; done
+  done
+  for i in $(seq 12); do grep -q "END$i\." "$seen" || { echo "END$i. was never shown"; return 1; }; done
+  grep -q "^→word" "$seen" || { echo "no continuation row is marked"; return 1; }
+  [ "$(sed 's/→/>/g' "$seen" | awk 'length($0) > 60' | wc -l)" = 0 ] || { echo "a row is wider than the window"; return 1; }
+  e2e_send "$n" Escape
+}
+
 e2e_require awk
 e2e_case fills_200x60 fills_200x60
 e2e_case follows_resizes follows_resizes
 e2e_case first_version_screen first_version_screen
+e2e_case readme_wrapped readme_wrapped
 e2e_finish
