@@ -268,6 +268,17 @@ KEYS
   e2e_send "$n" Enter
   e2e_wait_for "$n" 'String "Gdańskx" not found' || return 1
   e2e_leave "$n"
+  # A Latin-1 text (the line of ed's AUTHORS), found by its letters typed in UTF-8.
+  { seq 1 29; printf 'by Fran\347ois Pinard.\n'; } > "$doc"
+  "$ATTACH" --viewer "$(dirname "$DOLV")/dolv-bare" "$doc" -o "$prog" 2>/dev/null || return 1
+  e2e_start_viewer "$n-latin1" "$prog" || return 1
+  e2e_send_literal "$n-latin1" "F"
+  e2e_wait_for "$n-latin1" "Search for what character string?" || return 1
+  e2e_send_literal "$n-latin1" "FRANÇOIS"
+  e2e_send "$n-latin1" Enter
+  e2e_wait_for "$n-latin1" "Line    27:" || { echo "FRANÇOIS not found"; return 1; }
+  e2e_capture "$n-latin1" | grep -qxF 'by François Pinard.' || { echo "not shown as Latin-1"; return 1; }
+  e2e_leave "$n-latin1"
 }
 
 # NO_COLOR: the terminal's own colours, no background set anywhere, the
