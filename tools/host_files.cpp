@@ -174,14 +174,19 @@ Result<void> AtomicOutput::reserve(std::uint64_t count) {
 // else under a temporary name renamed over the old file.
 Result<void> AtomicOutput::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  auto link = [&](const char* name) {
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc, the descriptor itself (which needs the right to do so).
+    return errno == ENOENT && linkat(fd_, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+  };
+  if (link(path_.c_str())) return {};
   if (errno != EEXIST) return fail(because(requested_));
   removeTempOnSignals();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = tempNameFor(dir_, base_, attempt);
     if (temp.size() >= sizeof pendingTemp) return fail(requested_ + ": the name is too long");
     std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0) {
+    if (link(pendingTemp)) {
       temp_ = temp;
       return {};
     }
