@@ -76,7 +76,7 @@ class Scanner {
   // look-up (printable ASCII; in code page 437 without tab stops, every
   // byte), at most `most` of them, from the current piece.
   std::string_view simpleRun(std::int64_t most) {
-    if (atEnd()) return {};
+    if (most <= 0 || atEnd()) return {};
     const std::string_view bytes =
         piece_.substr(static_cast<std::size_t>(offset_ - pieceStart_),
                       static_cast<std::size_t>(std::min(most, pieceEnd_ - offset_)));
@@ -198,6 +198,13 @@ LinePlace findColumn(const LineFormat& format, LineBytes& line, std::int64_t len
   Scanner scanner(format, line, length, start);
   LinePlace place = scanner.place();
   while (!scanner.atEnd()) {
+    // Bytes of one cell each wholly left of the column go by in runs.
+    const std::string_view run = scanner.simpleRun(column - scanner.place().column);
+    if (!run.empty()) {
+      scanner.skip(run.size());
+      place = scanner.place();
+      continue;
+    }
     const Unit u = scanner.next();
     if (u.kind == Kind::Mark) continue;
     if (u.column + u.width > column) return {u.offset, u.column};
@@ -209,7 +216,14 @@ LinePlace findColumn(const LineFormat& format, LineBytes& line, std::int64_t len
 std::int64_t lineWidth(const LineFormat& format, LineBytes& line, std::int64_t length) {
   if (format.charset == Charset::Cp437 && format.tabWidth == 0) return length;
   Scanner scanner(format, line, length, {});
-  while (!scanner.atEnd()) scanner.next();
+  while (!scanner.atEnd()) {
+    const std::string_view run = scanner.simpleRun(length);
+    if (run.empty()) {
+      scanner.next();
+    } else {
+      scanner.skip(run.size());
+    }
+  }
   return scanner.place().column;
 }
 
