@@ -69,6 +69,27 @@ def program(image, lines, terminator=b"\r\n", glyphs=b"", logo=b""):
     return image + block(glyphs) + block(logo) + doc + text
 
 
+def record_program(image, text, charset=1, tabs=8, glyphs=b"", logo=b""):
+    """The second form of the document block: a 56-byte header, the text, up
+    to 3 zero bytes and the index E[0..n], each line keeping its own line end."""
+    entries, i, start = [0], 0, 0
+    while i < len(text):
+        c = text[i:i + 1]
+        if c == b"\n" or c == b"\r":
+            two = c == b"\r" and text[i + 1:i + 2] == b"\n"
+            i += 2 if two else 1
+            entries.append(i | (0x80000000 if two else 0))
+            start = i
+        else:
+            i += 1
+    if start < len(text):
+        entries.append(len(text) + 1)
+    n = len(entries) - 1
+    head = struct.pack("<iHHiiIBBBB", 56, 0xFFFF, 2, n, 80, len(text), charset, tabs, 0, 0) + bytes(32)
+    before = image + block(glyphs) + block(logo) + head + text
+    return before + bytes(-len(before) % 4) + b"".join(struct.pack("<I", e) for e in entries)
+
+
 LINES = [b"The quick brown fox", b"", b"jumps over the lazy dog.", b"\xb0\xb1\xb2 box \xc9\xcd\xbb"]
 ROWS = list(range(16))
 
@@ -91,6 +112,9 @@ SEEDS = {
         "elf": program(elf64(segments=((0, 512),)), LINES),
         "no-document": mz(64),
         "last-line-past-end": program(mz(64), LINES)[:-2],
+        "second-form": record_program(mz(64), b"one\r\ntwo\nthree\rfour"),
+        "second-form-cp1252": record_program(mz(64), b"caf\xe9\n\x81\n", charset=2, tabs=4),
+        "second-form-empty": record_program(mz(64), b""),
     },
     "logo": {
         "two-runs": b"\x00\x1fHello\r\n\x00\x4eWorld\x07\x08\x09\x0a\x0d",
