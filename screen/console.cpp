@@ -142,11 +142,13 @@ void Console::scrollRows(int top, int bottom, int n) {
   ++changes_;
   dirty_ = true;
   damage_.noteScroll(top - 1, bottom - 1, n);
+  // Row by row: each copy is of one whole row to another, a short copy
+  // that needs no care for overlap.
   if (n > 0) {
-    std::copy(rowAt(top + n), rowAt(bottom + 1), rowAt(top));
+    for (int r = top; r + n <= bottom; ++r) std::copy_n(rowAt(r + n), columns_, rowAt(r));
     std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Cell{' ', currentAttribute()});
   } else {
-    std::copy_backward(rowAt(top), rowAt(bottom + 1 + n), rowAt(bottom + 1));
+    for (int r = bottom; r + n >= top; --r) std::copy_n(rowAt(r + n), columns_, rowAt(r));
     std::fill(rowAt(top), rowAt(top - n), Cell{' ', currentAttribute()});
   }
 }
@@ -296,7 +298,8 @@ void Console::printNumber(std::int64_t number, bool lineBreak) {
 void Console::printFormatted(std::string_view printTemplate, std::span<const FormatValue> values) {
   // Nothing goes past the last column: the line is built only as far as it fits.
   const std::size_t room = wrapPending_ ? 0 : static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
-  std::string out(room, ' ');
+  std::string& out = formatted_;  // kept from print to print: no allocation per status row
+  out.resize(room);
   std::size_t length = 0;
   auto put = [&](std::string_view s) {
     const std::size_t n = std::min(s.size(), room - length);

@@ -222,6 +222,7 @@ class Console {
   ScreenDamage damage_;  // the changes since the last present
   std::uint64_t changes_ = 0;
   std::string* plainSink_ = nullptr;
+  std::string formatted_;  // printFormatted's line
   bool mouseRead_ = false;
   Colours colours_;
   std::function<void()> resizeHandler_;

@@ -583,9 +583,13 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
   // run's width otherwise: the cursor is placed again before the next cell.
   bool unsure = false;
   bool wideDrawn = false;  // the cell before was drawn as a wide character
+  auto isPlain = [](const Cell& cell) {
+    return cell.width == 1 && cell.character >= 0x20 && cell.character < 0x7F && !cell.marks[0];
+  };
+  out.reserve(out.size() + static_cast<std::size_t>(to - from + 1) * 4 + 32);
   for (int c = from; c <= to; ++c) {
     const Cell& cell = row[c];
-    const bool plain = cell.width == 1 && cell.character >= 0x20 && cell.character < 0x7F && !cell.marks[0];
+    const bool plain = isPlain(cell);
     const bool covered = cell.width == 0 && wideDrawn;  // drawn with the character before it
     if (unsure && plain) {
       row_ = column_ = -1;
@@ -595,8 +599,20 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
     if (cell.attribute != attribute_ && !covered) setAttribute(cell.attribute, out);
     wideDrawn = false;
     if (plain) {
-      out += static_cast<char>(cell.character);  // its own glyph
-    } else if (covered) {
+      // The run of plain cells in the colours in force, each its own glyph.
+      int end = c + 1;
+      while (end <= to && isPlain(row[end]) && row[end].attribute == attribute_) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(end - c));
+      char* text = out.data() + at - c;
+      for (int k = c; k < end; ++k) {
+        text[k] = static_cast<char>(row[k].character);
+        held[k] = Shown(row[k]);
+      }
+      c = end - 1;
+      continue;
+    }
+    if (covered) {
       if (!unicodeGlyphs_) out += ' ';
     } else if (cell.width == 2 && c + 1 < limit && row[c + 1].width == 0) {
       if (unicodeGlyphs_) {

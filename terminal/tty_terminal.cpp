@@ -472,13 +472,7 @@ void TtyTerminal::present(const ScreenImage& image) {
   damage_ = image.damage;
   if (!imageDrawn_ || rows != imageRows_ || columns != imageColumns_ || lines_ < rows) damage_.known = false;
   imageDrawn_ = false;
-  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{});
-  if (image.cells) {
-    const int given = std::max(image.columns, 1);
-    for (int r = 0; r < rows; ++r)
-      std::copy_n(image.cells + static_cast<std::ptrdiff_t>(r) * given, columns,
-                  cells_.begin() + static_cast<std::ptrdiff_t>(r) * columns);
-  }
+  keepImage(image, rows, columns);
   imageRows_ = rows;
   imageColumns_ = columns;
   cursorRow_ = image.cursorRow;
@@ -486,6 +480,44 @@ void TtyTerminal::present(const ScreenImage& image) {
   cursorVisible_ = image.cursorVisible;
   haveImage_ = true;
   if (fullScreen_ && !suspended_) draw();
+}
+
+// The image's cells into cells_, which holds the image before it. Where
+// the image's damage record says how the two differ, only that is copied:
+// the moved rows as one move, and the changed rows.
+void TtyTerminal::keepImage(const ScreenImage& image, int rows, int columns) {
+  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  const auto width = static_cast<std::ptrdiff_t>(columns);
+  const ScreenDamage& d = image.damage;
+  if (!image.cells) {
+    cells_.assign(count, Cell{});
+    return;
+  }
+  const bool follows = haveImage_ && d.known && cells_.size() == count && rows == imageRows_ &&
+                       columns == imageColumns_ && image.columns == columns;
+  const int moved = d.scroll > 0 ? d.scroll : -d.scroll;
+  const bool bandFits = d.scroll == 0 || (d.scrollTop >= 0 && d.scrollBottom < rows && moved <= d.scrollBottom - d.scrollTop);
+  if (!follows || !bandFits) {
+    cells_.resize(count);
+    const int given = std::max(image.columns, 1);
+    if (given == columns) {
+      std::copy_n(image.cells, count, cells_.begin());
+    } else {
+      for (int r = 0; r < rows; ++r)
+        std::copy_n(image.cells + static_cast<std::ptrdiff_t>(r) * given, columns, cells_.begin() + r * width);
+    }
+    return;
+  }
+  auto rowAt = [&](int r) { return cells_.begin() + r * width; };
+  // Row by row, as the console moved them; the rows that came in are
+  // among the changed ones.
+  if (d.scroll > 0) {
+    for (int r = d.scrollTop; r + d.scroll <= d.scrollBottom; ++r) std::copy_n(rowAt(r + d.scroll), columns, rowAt(r));
+  } else if (d.scroll < 0) {
+    for (int r = d.scrollBottom; r + d.scroll >= d.scrollTop; --r) std::copy_n(rowAt(r + d.scroll), columns, rowAt(r));
+  }
+  for (int r = 0; r < rows; ++r)
+    if (d.rowChanged(r)) std::copy_n(image.cells + r * width, columns, rowAt(r));
 }
 
 void TtyTerminal::draw() {

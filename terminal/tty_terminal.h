@@ -85,6 +85,7 @@ class TtyTerminal : public Terminal {
   void actOnSignals();
   void putBackPlainWait();
   int openTerminal();
+  void keepImage(const ScreenImage& image, int rows, int columns);
   void draw();
   void appendFrame(std::string& out);
   void querySize();

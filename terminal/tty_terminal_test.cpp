@@ -473,6 +473,49 @@ TEST_F(OwnPty, ResizeRedrawsAtTheNewSize) {
   t.leaveFullScreen();
 }
 
+// The image kept for a redraw follows each image's damage record (rows
+// moved, rows changed): after a resize the screen is the last image.
+TEST_F(OwnPty, AResizeRedrawsTheImageKeptFromTheDamage) {
+  TtyTerminal t(slave_);
+  ASSERT_TRUE(t.enterFullScreen());
+  drain();
+  auto text = [](std::vector<Cell>& cells, int row, const std::string& s) {
+    for (std::size_t i = 0; i < 80; ++i)
+      cells[static_cast<std::size_t>(row * 80) + i] = Cell{i < s.size() ? static_cast<char32_t>(s[i]) : U' ', 0x07};
+  };
+  std::vector<Cell> before(25 * 80);
+  for (int row = 0; row < 25; ++row) text(before, row, "line " + std::to_string(row));
+  ScreenImage first;
+  first.cells = before.data();
+  t.present(first);
+  std::vector<Cell> after = before;  // rows 1 to 23 up by two, two new rows, a new status row
+  std::copy(before.begin() + 3 * 80, before.begin() + 24 * 80, after.begin() + 80);
+  text(after, 22, "new 22");
+  text(after, 23, "new 23");
+  text(after, 24, "status");
+  ScreenImage second;
+  second.cells = after.data();
+  second.damage.restart();
+  second.damage.noteScroll(1, 23, 2);
+  second.damage.noteRows(24, 24);
+  t.present(second);
+  drain();
+  struct winsize size {};
+  size.ws_row = 26;
+  size.ws_col = 80;
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  ::raise(SIGWINCH);
+  t.waitForInput(0);
+  VtEmulator vt(26, 80, VtProfile{8, true, true, true, true, true});
+  vt.feed(drain());
+  ASSERT_EQ(vt.error(), "");
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column)
+      ASSERT_EQ(vt.at(row, column).character, after[static_cast<std::size_t>(row * 80 + column)].character)
+          << "row " << row << ", column " << column;
+  t.leaveFullScreen();
+}
+
 // A terminal shorter and narrower than the screen: the status row (the
 // model's last) on the terminal's last row, the text rows that do not fit
 // dropped from the bottom, the columns past the terminal's cut off.
