@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """dolv beside less in a window of any size, and the wrap view's cost.
 
-  bench/window_bench.py [--build DIR] [--size ROWSxCOLUMNS] [--steps K] [--no-valgrind] [--out FILE]
+  bench/window_bench.py [--build DIR] [--size ROWSxCOLUMNS] [--steps K] [--no-valgrind] [--wrap-only] [--out FILE]
 
 Figures (a pseudo-terminal of --size, 60 x 200 by default, TERM=xterm-256color,
 LANG=C.UTF-8; dolv and less in turn):
@@ -73,6 +73,7 @@ def main():
     ap.add_argument("--steps", type=int, default=20)
     ap.add_argument("--no-valgrind", action="store_true")
     ap.add_argument("--out")
+    ap.add_argument("--wrap-only", dest="only_wrap", action="store_true", help="only the wrap view's figures")
     args = ap.parse_args()
     rb.ROWS, rb.COLUMNS = (int(v) for v in args.size.split("x"))
 
@@ -101,27 +102,27 @@ def main():
 
     table = [f"{rb.ROWS} x {rb.COLUMNS}, TERM=xterm-256color, {args.steps} keys a figure", "",
              "| figure | dolv | beside | ratio |", "| --- | --- | --- | --- |"]
-    d = per_key([viewer], env, first, rb.DOWN, args.steps, rb.ESC_QUIT)
-    l_ = per_key([less, doc], env, first, rb.DOWN, args.steps, less_quit)
-    table.append(f"| bytes per Down (beside: less) | {d:.0f} B | {l_:.0f} B | {d / l_:.2f} |")
-    if valgrind:
+    if not args.only_wrap:
+        d = per_key([viewer], env, first, rb.DOWN, args.steps, rb.ESC_QUIT)
+        l_ = per_key([less, doc], env, first, rb.DOWN, args.steps, less_quit)
+        table.append(f"| bytes per Down (beside: less) | {d:.0f} B | {l_:.0f} B | {d / l_:.2f} |")
+    if valgrind and not args.only_wrap:
         d = instructions_per_key([viewer], env, first, rb.DOWN, args.steps, rb.ESC_QUIT, workdir, "dolv")
         l_ = instructions_per_key([less, doc], env, first, rb.DOWN, args.steps, less_quit, workdir, "less")
         table.append(f"| instructions per Down (beside: less) | {d / 1000:.1f}K | {l_ / 1000:.1f}K | {d / l_:.2f} |")
-    if os.environ.get("WINDOW_BENCH_WRAP", "1") == "1":
-        wrapped, plain = [long_viewer, "/LWRAP"], [long_viewer, "/-LWRAP"]
-        try:
-            w = per_key(wrapped, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT)
-            p = per_key(plain, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT)
-            table.append(f"| bytes per PgDn, 5999-byte lines, wrapped (beside: not) | {w:.0f} B | {p:.0f} B | "
-                         f"{w / p:.2f} |")
-            if valgrind:
-                w = instructions_per_key(wrapped, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT, workdir, "wrap")
-                p = instructions_per_key(plain, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT, workdir, "plain")
-                table.append(f"| instructions per PgDn, 5999-byte lines, wrapped (beside: not) | {w / 1000:.1f}K | "
-                             f"{p / 1000:.1f}K | {w / p:.2f} |")
-        except (TimeoutError, RuntimeError) as e:
-            print(f"window_bench.py: the wrap figures: {e}", file=sys.stderr)
+    wrapped, plain = [long_viewer, "/LWRAP"], [long_viewer, "/-LWRAP"]
+    try:
+        w = per_key(wrapped, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT)
+        p = per_key(plain, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT)
+        table.append(f"| bytes per PgDn, 5999-byte lines, wrapped (beside: not) | {w:.0f} B | {p:.0f} B | "
+                     f"{w / p:.2f} |")
+        if valgrind:
+            w = instructions_per_key(wrapped, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT, workdir, "wrap")
+            p = instructions_per_key(plain, env, long_first, rb.PGDN, args.steps, rb.ESC_QUIT, workdir, "plain")
+            table.append(f"| instructions per PgDn, 5999-byte lines, wrapped (beside: not) | {w / 1000:.1f}K | "
+                         f"{p / 1000:.1f}K | {w / p:.2f} |")
+    except (TimeoutError, RuntimeError) as e:
+        print(f"window_bench.py: the wrap figures: {e}", file=sys.stderr)
     out = "\n".join(table) + "\n"
     print(out)
     if args.out:

@@ -229,15 +229,20 @@ std::vector<std::int64_t> wrappedRows(Document& doc, std::int32_t line, int widt
   DocumentLine bytes(doc, line, fileEnd);
   const std::int64_t length = bytes.length();
   const LineFormat format{doc.charset, doc.tabWidth};
-  std::vector<std::int64_t> rows = wrapRows(format, bytes, length, std::max(width, 1));
+  if (width <= 1) return wrapRows(format, bytes, length, 1);
+  // The first row's end, from the bytes that can fill it (eight bytes a
+  // column and more; a piece that ends before its row would is the line).
+  const std::int64_t head = std::min<std::int64_t>(length, std::int64_t{width} * 8 + 64);
+  LinePiece first(bytes, 0, head);
+  std::vector<std::int64_t> rows = wrapRows(format, first, head, width);
+  if (head < length && (rows.size() < 2 || rows[1] >= head)) rows = wrapRows(format, bytes, length, width);
+  if (rows.size() < 2) return {0};
   // The rows after the first are a column narrower, for their mark.
-  if (rows.size() > 1 && width > 1) {
-    const std::int64_t from = rows[1];
-    LinePiece rest(bytes, from, length - from);
-    rows = wrapRows(format, rest, length - from, width - 1);
-    for (std::int64_t& r : rows) r += from;
-    rows.insert(rows.begin(), 0);
-  }
+  const std::int64_t from = rows[1];
+  LinePiece rest(bytes, from, length - from);
+  rows = wrapRows(format, rest, length - from, width - 1);
+  for (std::int64_t& r : rows) r += from;
+  rows.insert(rows.begin(), 0);
   return rows;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ struct DrawnText {
   TextRowsLook look;
 };
 
+// The wrap view's rows of the lines the last keys looked at, for one
+// document and width: a page down breaks only the lines that came in.
+struct WrapCache {
+  const void* document = nullptr;
+  std::int32_t lineCount = 0;
+  int width = 0;
+  std::deque<std::pair<std::int32_t, std::vector<std::int64_t>>> lines;
+};
+
 struct ViewState {
   std::int32_t topLine = 1;     // document line on the first text row (screen row 2)
   std::int32_t leftColumn = 1;  // document column in screen column 1
@@ -53,6 +63,7 @@ struct ViewState {
   std::string rulerLine;        // as wide as the screen
   std::string rulerTemplate;    // 89 characters, built once at set-up
   DrawnText drawn;
+  WrapCache wrapRows;
 };
 
 // One occurrence of the search text in a line's bytes.

@@ -14,6 +14,15 @@ constexpr std::size_t kKeptLines = 64;
 
 }  // namespace
 
+WrapRows::WrapRows(Document& doc, int width, WrapCache& cache) : doc_(doc), width_(width), lines_(cache.lines) {
+  if (cache.document != &doc || cache.lineCount != doc.lineCount || cache.width != width) {
+    cache.lines.clear();
+    cache.document = &doc;
+    cache.lineCount = doc.lineCount;
+    cache.width = width;
+  }
+}
+
 const std::vector<std::int64_t>& WrapRows::of(std::int32_t line) {
   for (const auto& [number, rows] : lines_)
     if (number == line) return rows;
@@ -76,10 +85,10 @@ void setTopRow(ViewState& view, RowPlace place) {
   view.topByte = place.byte;
 }
 
-std::int32_t lastLineShown(Console& console, Document& doc, const ViewState& view) {
+std::int32_t lastLineShown(Console& console, Document& doc, ViewState& view) {
   const int shown = std::max(visibleTextRows(console, view), 1);
   if (!view.wrap) return std::min<std::int64_t>(std::int64_t{view.topLine} + shown - 1, doc.lineCount);
-  WrapRows rows(doc, textWidth(console));
+  WrapRows rows(doc, textWidth(console), view.wrapRows);
   return rows.step(topRow(rows, view), shown - 1).line;
 }
 
@@ -89,7 +98,7 @@ void drawWrappedText(Console& console, RenderInputs& in) {
   const ColourTable& colours = in.colours;
   if (doc.lineCount < 1) return;
   const int width = console.columns();
-  WrapRows rows(doc, width);
+  WrapRows rows(doc, width, view.wrapRows);
   RowPlace place = topRow(rows, view);
   setTopRow(view, place);
   const int textRows = std::min(view.pageLines + 3, console.rows() - 2);
@@ -113,8 +122,8 @@ void drawWrappedText(Console& console, RenderInputs& in) {
   }
 }
 
-bool rowShown(Console& console, Document& doc, const ViewState& view, std::int32_t line, std::int64_t byte) {
-  WrapRows rows(doc, textWidth(console));
+bool rowShown(Console& console, Document& doc, ViewState& view, std::int32_t line, std::int64_t byte) {
+  WrapRows rows(doc, textWidth(console), view.wrapRows);
   const RowPlace target = rows.rowOf({line, byte});
   RowPlace place = topRow(rows, view);
   const int shown = std::max(visibleTextRows(console, view), 1);
@@ -129,7 +138,7 @@ bool rowShown(Console& console, Document& doc, const ViewState& view, std::int32
 }
 
 void showRow(Console& console, Document& doc, ViewState& view, std::int32_t line, std::int64_t byte, int above) {
-  WrapRows rows(doc, textWidth(console));
+  WrapRows rows(doc, textWidth(console), view.wrapRows);
   setTopRow(view, rows.step(rows.rowOf({line, byte}), -above));
 }
 
@@ -147,7 +156,7 @@ void toggleWrap(Console& console, Document& doc, ViewState& view, const SearchSt
 }
 
 std::optional<bool> wrapMovement(Console& console, Document& doc, ViewState& view, int code) {
-  WrapRows rows(doc, textWidth(console));
+  WrapRows rows(doc, textWidth(console), view.wrapRows);
   const RowPlace top = topRow(rows, view);
   const std::int64_t page = pageStep(console, view);
   std::int64_t moved = 0;

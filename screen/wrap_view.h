@@ -33,7 +33,9 @@ struct RowPlace {
 // once.
 class WrapRows {
  public:
-  WrapRows(Document& doc, int width) : doc_(doc), width_(width) {}
+  // Kept in `cache` (the view's), which is emptied when it held another
+  // document's or width's rows.
+  WrapRows(Document& doc, int width, WrapCache& cache);
   // The byte offsets the rows of `line` start at (the first is 0).
   const std::vector<std::int64_t>& of(std::int32_t line);
   std::int32_t lineCount() const { return doc_.lineCount; }
@@ -50,7 +52,7 @@ class WrapRows {
   Document& doc_;
   int width_;
   std::int64_t fileEnd_ = INT64_MAX;
-  std::deque<std::pair<std::int32_t, std::vector<std::int64_t>>> lines_;  // the few lines looked at
+  std::deque<std::pair<std::int32_t, std::vector<std::int64_t>>>& lines_;  // the few lines looked at
 };
 
 // The top row of the view: (topLine, topByte), moved to the start of its row.
@@ -58,13 +60,13 @@ RowPlace topRow(WrapRows& rows, const ViewState& view);
 void setTopRow(ViewState& view, RowPlace place);
 
 // The last document line with a row on the screen.
-std::int32_t lastLineShown(Console& console, Document& doc, const ViewState& view);
+std::int32_t lastLineShown(Console& console, Document& doc, ViewState& view);
 
 // Draws the text rows of the wrap view from the top row on.
 void drawWrappedText(Console& console, RenderInputs& in);
 
 // Whether the row that holds `byte` of `line` is among the rows shown.
-bool rowShown(Console& console, Document& doc, const ViewState& view, std::int32_t line, std::int64_t byte);
+bool rowShown(Console& console, Document& doc, ViewState& view, std::int32_t line, std::int64_t byte);
 // The top row put `above` rows over the row that holds `byte` of `line`
 // (less where the document starts sooner).
 void showRow(Console& console, Document& doc, ViewState& view, std::int32_t line, std::int64_t byte, int above);
