@@ -715,6 +715,30 @@ TEST(FrameWriter, OneLineScrollMovesTheTextRegion) {
   }
 }
 
+// The scroll search looks past one-row shifts: text rows moved by several
+// rows, with no damage record to say so, are moved by the terminal, and the
+// frame costs the rows that came in.
+TEST(FrameWriter, ShiftsOfSeveralRowsScrollTheTextRegion) {
+  for (int shift : {2, 3, 10, -2, -3, -10}) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    Screen screen;
+    Step s = fullText();
+    screen.show(s);
+    Step next = s;
+    for (int r = 1; r <= 23; ++r) {
+      const int from = r + shift;
+      if (from >= 1 && from <= 23) std::copy_n(&s.cells[from * 80], 80, &next.cells[r * 80]);
+      else for (int c = 0; c < 80; ++c) next.cells[r * 80 + c] = {static_cast<char32_t>('0' + (r + c) % 10), 0x07};
+    }
+    const std::size_t before = screen.vt.scrolls().size();
+    const std::string out = screen.show(next);
+    ASSERT_GT(screen.vt.scrolls().size(), before) << "no scroll: " << vtEscaped(out);
+    EXPECT_EQ(screen.vt.scrolls().back().lines, shift);
+    const int incoming = shift > 0 ? shift : -shift;
+    EXPECT_LT(out.size(), static_cast<std::size_t>(incoming * 80 + 120)) << vtEscaped(out);
+  }
+}
+
 TEST(FrameWriter, ResetStringRestoresRegionColoursAndCursor) {
   Screen screen;
   Step s = fullText();
