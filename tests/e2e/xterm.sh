@@ -299,6 +299,24 @@ whole_window() {
   finish "$1"
 }
 
+# A README of one-line paragraphs in the wrap view reads to its end with
+# Space alone: after enough pages the screen's lines (S) are the last few.
+readme_wrapped() {
+  awk 'BEGIN { for (p = 1; p <= 12; p++) { line = ""; for (w = 1; w <= 60 + p * 5; w++) line = line "word" w " "; print line "END" p "."; print "" } }' \
+    > "$DIR/README.md"
+  "$ATTACH" --viewer "$BARE" "$DIR/README.md" -o "$DIR/readme" 2> /dev/null || return 1
+  PROG=$DIR/readme start "$1" -- "$DIR/readme" /LWRAP || return 1
+  local i
+  # A page is 20 rows: the top is then in the third paragraph, not line 21.
+  key space || return 1
+  copy_to s page.txt || return 1
+  head -1 "$DIR/page.txt" | grep -q "END3\.$" || { echo "one page down is not in the third paragraph"; return 1; }
+  for i in $(seq 40); do key space || return 1; done
+  copy_to s wrapped.txt || return 1
+  tail -2 "$DIR/wrapped.txt" | grep -q "END12\." || { echo "the last paragraph is not on the screen"; return 1; }
+  finish "$1"
+}
+
 # run_case NAME FUNCTION: a case passes (0), is skipped (77) or fails.
 run_case() {
   "$2" "$1"
@@ -316,6 +334,7 @@ run_case xterm_presses_nothing_reads presses_nothing_reads
 run_case xterm_pager_keys pager_keys
 run_case xterm_late_replies late_replies
 run_case xterm_whole_window whole_window
+run_case xterm_readme_wrapped readme_wrapped
 run_case screen_in_xterm in_screen
 echo "xterm: $PASSED passed, $FAILED failed, $SKIPPED skipped"
 [ "$FAILED" -eq 0 ] || exit 1
