@@ -24,8 +24,6 @@ constexpr std::array<std::uint8_t, 256> kFold = buildTable();
 
 }  // namespace
 
-std::uint8_t foldByte(std::uint8_t byte) { return kFold[byte]; }
-
 std::string foldCase(std::string_view text) {
   std::string out(text);
   foldInPlace(out);

@@ -11,7 +11,6 @@
 
 namespace dolv {
 
-std::uint8_t foldByte(std::uint8_t byte);
 std::string foldCase(std::string_view text);
 // Folds in place.
 void foldInPlace(std::string& text);

@@ -221,20 +221,6 @@ Result<void> AtomicOutput::writeAt(std::uint64_t offset, std::string_view bytes)
   return {};
 }
 
-Result<void> AtomicOutput::appendCopy(HostFile& from, const std::string& fromName, std::uint64_t count) {
-  loff_t in = 0;
-  while (static_cast<std::uint64_t>(in) < count) {
-    loff_t out = static_cast<loff_t>(size_);
-    ssize_t n = copy_file_range(from.fd(), &in, fd_, &out, static_cast<std::size_t>(count - in), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // not on this file system (or the file shrank): copied below
-    size_ += static_cast<std::uint64_t>(n);
-  }
-  std::vector<char> buffer(65536);
-  return readPieces(from, static_cast<std::uint64_t>(in), count, fromName, buffer,
-                    [&](std::string_view piece) { return append(piece); });
-}
-
 Result<void> AtomicOutput::commit() {
   if (fsync(fd_) != 0) return fail(because(requested_));
   if (temp_.empty()) {

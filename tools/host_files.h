@@ -46,7 +46,6 @@ class HostFile : public RandomAccessFile {
   ~HostFile() override;
   Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
   std::uint64_t size() override;
-  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -68,9 +67,6 @@ class AtomicOutput {
   ~AtomicOutput();
 
   Result<void> append(std::string_view bytes);
-  // Appends the first `count` bytes of `from` (named `fromName` in a
-  // reason), copied inside the kernel where the file system can.
-  Result<void> appendCopy(HostFile& from, const std::string& fromName, std::uint64_t count);
   // Overwrites bytes already appended, from `offset` on.
   Result<void> writeAt(std::uint64_t offset, std::string_view bytes);
   // Grows the output by `count` bytes, zeros until written with writeAt.

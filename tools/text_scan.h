@@ -38,7 +38,6 @@ class CharsetSurvey {
   const std::string& limitFault() const { return fault_; }
   std::int64_t lines() const { return lines_; }
   std::uint64_t bytes() const { return bytes_; }
-  bool validUtf8() const { return validUtf8_; }
   bool looksLikePcText() const { return boxRuns_ > 0 || symbols_ > 0; }
   Charset likelyCharset() const;
 
