@@ -24,7 +24,7 @@
 // cut short loses its index first (and is refused).
 //
 //   offset  width  field
-//   0       4      block length, 56
+//   0       4      block length, 60: exactly the record's size
 //   4       2      FF FF: a line count of -1, which the first form never has
 //   6       2      the form, 2
 //   8       4      n, the number of lines, 0 to 16,000,000
@@ -38,6 +38,12 @@
 //   22      1      flags: bit 0 set when the SHA-256 field holds the text's hash
 //   23      1      0
 //   24      32     SHA-256 of the text's bytes (zeros without bit 0)
+//   56      4      the record's check: the first 4 bytes of the SHA-256 of
+//                  bytes 0 to 55, checked at every start (56 bytes hash in
+//                  well under a microsecond), so that a flipped bit of a
+//                  field no other field vouches for (the charset, the tab
+//                  width, the widest line, the flags) is damage, not a text
+//                  shown another way
 //
 //   then the text (text bytes), up to 3 zero bytes so that the index starts
 //   at a file offset that is a multiple of 4, and the index E[0..n], 4 bytes
@@ -80,9 +86,10 @@ inline constexpr int kTerminatorFieldBytes = 2;
 // The second form of the document block.
 inline constexpr std::uint16_t kSecondFormMark = 0xFFFF;  // in place of the first form's line count
 inline constexpr std::uint16_t kSecondForm = 2;
-inline constexpr int kRecordHeaderBytes = 56;
+inline constexpr int kRecordHeaderBytes = 60;
 inline constexpr int kRecordFormAt = 6, kRecordLinesAt = 8, kRecordLongestAt = 12, kRecordTextBytesAt = 16;
 inline constexpr int kRecordCharsetAt = 20, kRecordTabWidthAt = 21, kRecordFlagsAt = 22, kRecordHashAt = 24;
+inline constexpr int kRecordCheckAt = 56;  // the check covers the bytes before it
 inline constexpr std::uint8_t kRecordHasHash = 1;
 inline constexpr int kHashBytes = 32;
 inline constexpr int kMaxTabWidth = 100;

@@ -5,6 +5,7 @@
 
 #include "document/block_layout.h"
 #include "document/document.h"
+#include "document/record_check.h"
 
 namespace dolv {
 namespace {
@@ -114,6 +115,7 @@ std::string encodeRecordHeader(const DocumentRecord& record) {
   } else {
     head.append(layout::kHashBytes, '\0');
   }
+  layout::putU32(head, recordCheck(head.data()));
   return head;
 }
 

@@ -138,7 +138,7 @@ class LineEnds {
   bool pendingCr_ = false;
 };
 
-// The second form's block: its 56 bytes, which the text and then the index
+// The second form's block: its 60 bytes, which the text and then the index
 // of record.lineCount + 1 entries follow.
 std::string encodeRecordHeader(const DocumentRecord& record);
 // All that follows the logo block for a text held in memory: the block, the

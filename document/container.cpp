@@ -12,6 +12,7 @@
 #include "document/glyph_block.h"
 #include "document/image_end.h"
 #include "document/logo.h"
+#include "document/record_check.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 
@@ -256,7 +257,11 @@ std::string commonLineEnd(const LineIndex& index, std::int32_t n, bool sameLengt
 Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blockOffset, std::int32_t length,
                                        LineIndex& index) {
   const std::uint64_t size = file.size();
-  if (length < layout::kRecordHeaderBytes) return damaged("block 3 is shorter than the document header");
+  // The record is of one size: a length that says otherwise would move the
+  // text's first byte.
+  if (length != layout::kRecordHeaderBytes)
+    return damaged("block 3 is " + std::to_string(length) + " bytes long, the record " +
+                   std::to_string(layout::kRecordHeaderBytes));
   char head[layout::kRecordHeaderBytes];
   if (auto read = readInto(file, blockOffset, head, sizeof head); !read.ok()) return fail(read.error());
   DocumentHeader h;
@@ -276,6 +281,15 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   if (charset > static_cast<int>(Charset::Latin1)) return damaged("the charset " + std::to_string(charset) + " is unknown");
   if (h.tabWidth > layout::kMaxTabWidth)
     return damaged("the tab width " + std::to_string(h.tabWidth) + " is above " + std::to_string(layout::kMaxTabWidth));
+  const auto flags = static_cast<unsigned char>(head[layout::kRecordFlagsAt]);
+  if ((flags & ~layout::kRecordHasHash) != 0 || head[layout::kRecordFlagsAt + 1] != 0)
+    return damaged("the record's flags are unknown");
+  if (!h.hasHash && std::any_of(h.hash.begin(), h.hash.end(), [](std::uint8_t b) { return b != 0; }))
+    return damaged("the record holds a SHA-256 that its flags do not");
+  // The fields that nothing else vouches for (the charset, the tab width,
+  // the widest line) are vouched for by the record's check.
+  if (layout::getU32(head + layout::kRecordCheckAt) != recordCheck(head))
+    return damaged("the record's check does not match its fields");
   h.charset = static_cast<Charset>(charset);
   h.lineCount = n;
 
@@ -287,6 +301,7 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   // file cut short has lost it.
   const std::uint64_t indexAt = (textStart + static_cast<std::uint64_t>(h.textBytes) + 3) / 4 * 4;
   if (indexAt > size || size - indexAt < indexBytes) return damaged("the file is cut short (its line index is missing)");
+  if (size - indexAt > indexBytes) return damaged("the file goes on past its line index");
 
   // A large index is used where it lies, mapped, so that opening costs no
   // copy of it; a small one is read.
@@ -306,6 +321,23 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   }
   bool sameLength = true;
   if (auto fault = lineIndexFault(index.data(), n, h.textBytes, &sameLength); !fault.empty()) return damaged(fault);
+  // The text's last byte and the padding behind it, read at once: the
+  // padding is zeros, and the last byte is the line end the index's last
+  // entry says (none, one byte or CR LF), so that a text recorded a byte
+  // short or long cannot lose or gain a line end in a copy.
+  if (h.textBytes > 0) {
+    const std::uint64_t lastAt = textStart + static_cast<std::uint64_t>(h.textBytes) - 1;
+    const auto count = static_cast<std::size_t>(indexAt - lastAt);
+    char tail[4] = {};
+    if (auto read = readInto(file, lastAt, tail, count); !read.ok()) return fail(read.error());
+    if (std::any_of(tail + 1, tail + count, [](char c) { return c != 0; }))
+      return damaged("the bytes between the text and its line index are not zeros");
+    const std::uint32_t last = index[static_cast<std::size_t>(n)];
+    const bool lineEnd = tail[0] == '\n' || tail[0] == '\r';
+    const bool expected = (last & kOffsetBits) == static_cast<std::uint32_t>(h.textBytes);
+    if (lineEnd != expected || ((last & kTwoByteEnd) && tail[0] != '\n'))
+      return damaged("the text's last byte is not the line end its index says");
+  }
   h.terminator = commonLineEnd(index, n, sameLength, file, textStart);
   return h;
 }

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "document/block_layout.h"
+#include "document/block_writer.h"
 #include "document/container.h"
 #include "document/document_testing.h"
 #include "document/document.h"
 #include "document/image_end.h"
 #include "document/image_testing.h"
+#include "document/record_check.h"
 #include "platform/file_system.h"
 
 namespace dolv {
@@ -119,7 +121,10 @@ Outcome readVariant(const std::string& name, const std::string& bytes) {
                                   })
                     .ok())
         << name;
-    EXPECT_EQ(written, bytes.size() - static_cast<std::size_t>(doc.textStart)) << name;
+    // A first-form text runs to the end of the file, a second-form one as far as its record says.
+    EXPECT_EQ(written, doc.textBytes >= 0 ? static_cast<std::size_t>(doc.textBytes)
+                                          : bytes.size() - static_cast<std::size_t>(doc.textStart))
+        << name;
   }
   EXPECT_EQ(log->violation, "") << name;
   return outcome;
@@ -454,6 +459,83 @@ TEST(DamagedPrograms, ElfHeaderAndTableFields) {
     run("ELF e_shoff = e_phoff", bytes);
   }
   std::cout << variants << " ELF variants\n";
+}
+
+// The second form: the same images and blocks, then the record, a text of
+// CR LF, LF and CR line ends without a final one, its padding and its index.
+struct SecondForm {
+  std::string bytes;
+  std::uint64_t record = 0;  // where block 3, the record, starts
+};
+
+SecondForm secondForm(const ProgramImage& p) {
+  DocumentRecord r;
+  r.longestLine = 11;
+  r.hasHash = true;
+  for (std::size_t i = 0; i < r.hash.size(); ++i) r.hash[i] = static_cast<std::uint8_t>(0xA0 + i);
+  const std::string blocks = p.bytes().substr(0, p.block3());
+  return {blocks + recordProgramTail("alpha\r\nbe\ngamma\rdelta", r, p.block3()), p.block3()};
+}
+
+void resealed(std::string& bytes, std::uint64_t record) {
+  putLE(bytes, record + layout::kRecordCheckAt, recordCheck(bytes.data() + record), 4);
+}
+
+// Every bit of the record flipped is refused before anything is shown: each
+// field is either checked against the others and the file (the length, the
+// form, the line count and the text bytes against the index's place and its
+// last entry, the flags against the hash) or vouched for by the record's
+// check alone (the charset, the tab width, the widest line). The named
+// fields at boundary values, with the check made again to match them (a
+// writer that got a field wrong), are refused or read safely; those the
+// file vouches for are refused.
+TEST(DamagedPrograms, SecondFormRecord) {
+  int variants = 0;
+  for (const Base& b : bases()) {
+    const SecondForm f = secondForm(b.program);
+    ASSERT_TRUE(readVariant(std::string(b.name) + " second form", f.bytes).accepted) << b.name;
+    for (std::uint64_t at = f.record; at < f.record + layout::kRecordHeaderBytes; ++at)
+      for (int bit = 0; bit < 8; ++bit, ++variants) {
+        std::string bytes = f.bytes;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+        const std::string name = std::string(b.name) + " record byte " + std::to_string(at - f.record) + " bit " +
+                                 std::to_string(bit);
+        EXPECT_FALSE(readVariant(name, bytes).accepted) << name;
+      }
+    const struct {
+      const char* name;
+      int at, width;
+      bool crossChecked;
+    } fields[] = {{"length", 0, 4, true},         {"mark", 4, 2, false},     {"form", 6, 2, true},
+                  {"line count", 8, 4, true},     {"longest line", 12, 4, false},
+                  {"text bytes", 16, 4, true},    {"charset", 20, 1, false}, {"tab width", 21, 1, false},
+                  {"flags", 22, 1, true},         {"reserved", 23, 1, true}};
+    const std::uint64_t size = f.bytes.size();
+    for (const auto& field : fields) {
+      const std::uint64_t at = f.record + static_cast<std::uint64_t>(field.at);
+      const std::uint64_t now = getLE(f.bytes, at, field.width);
+      for (std::uint64_t value : boundaryValues(size, b.program.image.size(), at, now, field.width)) {
+        if (value == now) continue;
+        std::string bytes = f.bytes;
+        putLE(bytes, at, value, field.width);
+        resealed(bytes, f.record);
+        const std::string name = std::string(b.name) + " record " + field.name + " = " + std::to_string(value);
+        const Outcome o = readVariant(name, bytes);
+        if (field.crossChecked) {
+          EXPECT_FALSE(o.accepted) << name;
+        }
+        ++variants;
+      }
+    }
+    // Every cut, and a byte more at the end: the index ends the file.
+    for (std::size_t length = f.record; length < size; ++length, ++variants)
+      EXPECT_FALSE(readVariant(std::string(b.name) + " second form cut to " + std::to_string(length),
+                               f.bytes.substr(0, length))
+                       .accepted)
+          << length;
+    EXPECT_FALSE(readVariant(std::string(b.name) + " second form and a byte", f.bytes + '\0').accepted);
+  }
+  std::cout << variants << " second-form variants\n";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/container.h"
 #include "document/document_testing.h"
 #include "document/image_testing.h"
+#include "document/record_check.h"
 #include "platform/fake_file_system.h"
 
 namespace dolv {
@@ -24,7 +25,7 @@ std::string program(std::string_view text, const DocumentRecord& record = {}) {
 // Where block 3 starts in a program made by program(), and where the index
 // of RefusesWhatItCannotHold's text of 15 bytes starts.
 constexpr std::size_t kBlock3 = 600 + 4 + 4;
-constexpr std::size_t kE = kBlock3 + 56 + 16;  // 15 bytes and one of padding
+constexpr std::size_t kE = kBlock3 + layout::kRecordHeaderBytes + 16;  // 15 bytes and one of padding
 
 struct Opened {
   FakeFileSystem fs;
@@ -116,6 +117,10 @@ void putAt(std::string& s, std::size_t at, std::uint32_t v) {
   s.replace(at, 4, field);
 }
 
+// The record's check made again after a change: the record of a writer that
+// put wrong values in it consistently, which the other fields must catch.
+void reseal(std::string& s) { putAt(s, kBlock3 + layout::kRecordCheckAt, recordCheck(s.data() + kBlock3)); }
+
 TEST(RecordBlock, RefusesWhatItCannotHold) {
   const std::string text = "one\ntwo\r\nthree\n";  // E = 0, 4, 9 | CR LF, 15, behind the text
 
@@ -128,18 +133,65 @@ TEST(RecordBlock, RefusesWhatItCannotHold) {
       {"negative count", [](std::string& s) { putAt(s, kBlock3 + 8, 0xFFFFFFFF); }, "the line count is negative"},
       {"more than 16,000,000 lines", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'001); },
        "more than 16000000 lines"},
-      {"16,000,000 lines but no index for them", [](std::string& s) { putAt(s, kBlock3 + 8, 16'000'000); },
+      {"16,000,000 lines but no index for them",
+       [](std::string& s) {
+         putAt(s, kBlock3 + 8, 16'000'000);
+         reseal(s);
+       },
        "the file is cut short (its line index is missing)"},
-      {"text bytes past the file", [](std::string& s) { putAt(s, kBlock3 + 16, 100); },
+      {"text bytes past the file",
+       [](std::string& s) {
+         putAt(s, kBlock3 + 16, 100);
+         reseal(s);
+       },
        "the file is cut short (its line index is missing)"},
       {"text of 2 GiB", [](std::string& s) { putAt(s, kBlock3 + 16, 0x80000000u); },
        "the text is recorded as 2 GiB or more"},
       {"unknown charset", [](std::string& s) { s[kBlock3 + 20] = 9; }, "the charset 9 is unknown"},
       {"tab width 101", [](std::string& s) { s[kBlock3 + 21] = 101; }, "the tab width 101 is above 100"},
-      {"block shorter than its header", [](std::string& s) { putAt(s, kBlock3, 40); },
-       "block 3 is shorter than the document header"},
-      {"text bytes short of the text", [](std::string& s) { putAt(s, kBlock3 + 16, 11); },
-       "the line offsets do not increase at line 1"},
+      {"block shorter than its record", [](std::string& s) { putAt(s, kBlock3, 40); },
+       "block 3 is 40 bytes long, the record 60"},
+      // One more byte would start the text one byte late, its last byte taken
+      // from the padding or the index.
+      {"block one byte longer than its record", [](std::string& s) { s[kBlock3] ^= 1; },
+       "block 3 is 61 bytes long, the record 60"},
+      {"block four bytes longer than its record",
+       [](std::string& s) {
+         putAt(s, kBlock3, 64);
+         reseal(s);
+       },
+       "block 3 is 64 bytes long, the record 60"},
+      {"an unknown flag", [](std::string& s) { s[kBlock3 + 22] |= 2; }, "the record's flags are unknown"},
+      {"the byte after the flags", [](std::string& s) { s[kBlock3 + 23] = 1; }, "the record's flags are unknown"},
+      {"a hash without its flag", [](std::string& s) { s[kBlock3 + 40] = 1; },
+       "the record holds a SHA-256 that its flags do not"},
+      // The fields nothing else vouches for.
+      {"the hash flag set", [](std::string& s) { s[kBlock3 + 22] ^= 1; },
+       "the record's check does not match its fields"},
+      {"the charset UTF-8 read as code page 437", [](std::string& s) { s[kBlock3 + 20] ^= 1; },
+       "the record's check does not match its fields"},
+      {"the charset UTF-8 read as Latin-1", [](std::string& s) { s[kBlock3 + 20] ^= 2; },
+       "the record's check does not match its fields"},
+      {"the tab width", [](std::string& s) { s[kBlock3 + 21] ^= 1; }, "the record's check does not match its fields"},
+      {"the widest line", [](std::string& s) { s[kBlock3 + 12] ^= 0x40; },
+       "the record's check does not match its fields"},
+      {"the check itself", [](std::string& s) { s[kBlock3 + 59] ^= 0x80; },
+       "the record's check does not match its fields"},
+      {"a byte after the index", [](std::string& s) { s += '\0'; }, "the file goes on past its line index"},
+      {"text bytes one short, the last line end left out",
+       [](std::string& s) {
+         putAt(s, kBlock3 + 16, 14);
+         reseal(s);
+       },
+       "the bytes between the text and its line index are not zeros"},
+      {"padding not zero", [](std::string& s) { s[kE - 1] = 'x'; },
+       "the bytes between the text and its line index are not zeros"},
+      {"text bytes short of the text",
+       [](std::string& s) {
+         putAt(s, kBlock3 + 16, 11);
+         reseal(s);
+       },
+       "the file goes on past its line index"},
       {"line 1 not at the text", [](std::string& s) { putAt(s, kE, 1); },
        "line 1 does not start at the first text byte"},
       {"offsets going back", [](std::string& s) { putAt(s, kE + 8, 3); },

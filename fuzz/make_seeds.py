@@ -6,6 +6,7 @@ from every path of each parser. Inputs found by fuzzing are committed beside
 them under their own names; this script only rewrites the seed-* files.
 Usage: fuzz/make_seeds.py [TARGET...]   (default: every target it knows)
 """
+import hashlib
 import os
 import struct
 import sys
@@ -70,8 +71,9 @@ def program(image, lines, terminator=b"\r\n", glyphs=b"", logo=b""):
 
 
 def record_program(image, text, charset=1, tabs=8, glyphs=b"", logo=b""):
-    """The second form of the document block: a 56-byte header, the text, up
-    to 3 zero bytes and the index E[0..n], each line keeping its own line end."""
+    """The second form of the document block: a 60-byte record (its last 4
+    bytes the first 4 of the SHA-256 of the 56 before them), the text, up to
+    3 zero bytes and the index E[0..n], each line keeping its own line end."""
     entries, i, start = [0], 0, 0
     while i < len(text):
         c = text[i:i + 1]
@@ -85,9 +87,14 @@ def record_program(image, text, charset=1, tabs=8, glyphs=b"", logo=b""):
     if start < len(text):
         entries.append(len(text) + 1)
     n = len(entries) - 1
-    head = struct.pack("<iHHiiIBBBB", 56, 0xFFFF, 2, n, 80, len(text), charset, tabs, 0, 0) + bytes(32)
+    head = struct.pack("<iHHiiIBBBB", 60, 0xFFFF, 2, n, 80, len(text), charset, tabs, 0, 0) + bytes(32)
+    head += hashlib.sha256(head).digest()[:4]
     before = image + block(glyphs) + block(logo) + head + text
     return before + bytes(-len(before) % 4) + b"".join(struct.pack("<I", e) for e in entries)
+
+
+def flip(data, at, bits):
+    return data[:at] + bytes([data[at] ^ bits]) + data[at + 1:]
 
 
 LINES = [b"The quick brown fox", b"", b"jumps over the lazy dog.", b"\xb0\xb1\xb2 box \xc9\xcd\xbb"]
@@ -115,6 +122,11 @@ SEEDS = {
         "second-form": record_program(mz(64), b"one\r\ntwo\nthree\rfour"),
         "second-form-cp1252": record_program(mz(64), b"caf\xe9\n\x81\n", charset=2, tabs=4),
         "second-form-empty": record_program(mz(64), b""),
+        # A bit flipped in the record: the length (the text one byte late),
+        # the charset and the hash flag, each refused.
+        "second-form-length-flipped": flip(record_program(mz(64), b"one\r\ntwo\n"), 64 + 8, 1),
+        "second-form-charset-flipped": flip(record_program(mz(64), b"one\r\ntwo\n"), 64 + 8 + 20, 1),
+        "second-form-flag-flipped": flip(record_program(mz(64), b"one\r\ntwo\n"), 64 + 8 + 22, 1),
     },
     "logo": {
         "two-runs": b"\x00\x1fHello\r\n\x00\x4eWorld\x07\x08\x09\x0a\x0d",

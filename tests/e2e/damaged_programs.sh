@@ -33,11 +33,11 @@ setbyte() { printf "\\x$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none;
 b2=$((m + $(u32 "$dolv" "$m")))
 b3=$((b2 + $(u32 "$dolv" "$b2")))
 # The second form of block 3 (FF FF where the first form's line count is)
-# is a 56-byte header recording the text's length, with the line index
+# is a 60-byte record of the text's length (and its own check), with the line index
 # behind the text; the first form's header of 12 bytes has the index in it.
 if [ "$(u16 "$dolv" $((b3 + 4)))" = 65535 ]; then
-  lines=$(u32 "$dolv" $((b3 + 8))) head=56
-  text=$((b3 + 56))
+  lines=$(u32 "$dolv" $((b3 + 8))) head=60
+  text=$((b3 + 60))
   index=$(((text + $(u32 "$dolv" $((b3 + 16))) + 3) / 4 * 4))
 else
   lines=$(u16 "$dolv" $((b3 + 4))) head=12
@@ -92,7 +92,7 @@ run() { timeout 2 "$work/v" < /dev/null > "$work/out" 2> "$work/err"; }
 # output is the text that is left; any shorter cut is refused.
 cp "$dolv" "$work/v"
 chmod +x "$work/v"
-if [ "$head" = 56 ]; then
+if [ "$head" = 60 ]; then
   held=$size  # the index ends the file: no cut is whole
 else
   last_entry=$(u32 "$dolv" $((b3 + 12 + 4 * lines)))
@@ -132,8 +132,8 @@ chmod +x "$work/v"
 offsets=()
 for ((k = 0; k < 4; k++)); do offsets+=($((m + k)) $((b2 + k)) $((b3 + k)) $((b3 + 6 + k))); done
 offsets+=($((b3 + 4)) $((b3 + 5)) $((b3 + 10)) $((b3 + 11)))
-if [ "$head" = 56 ]; then
-  for ((k = 6; k < 24; k++)); do offsets+=($((b3 + k))); done
+if [ "$head" = 60 ]; then
+  for ((k = 6; k < 60; k++)); do offsets+=($((b3 + k))); done
 fi
 for entry in 0 1 2 3 $((lines / 2)) $((lines - 1)) "$lines"; do
   for ((k = 0; k < 4; k++)); do offsets+=($((index + 4 * entry + k))); done
