@@ -237,12 +237,17 @@ Written writeRange(Viewer& viewer, int first, int last, std::string_view destina
   const Settings& settings = viewer.settings;
   const std::int32_t lastLine = std::clamp<std::int32_t>(std::min<std::int32_t>(last, doc.lineCount), 0, doc.lineCount);
   const std::int32_t firstLine = std::clamp<std::int32_t>(first, 1, std::max(doc.lineCount, 1));
-  // Through the first byte of the last line's line end.
   const std::int64_t startPosition = std::max<std::int64_t>(lineStart(doc, firstLine), 1);
-  std::int64_t endPosition = lastLine >= 1 ? lineStart(doc, lastLine) + lineLength(doc, lastLine) : 0;
-  // A text with its length recorded has its index behind it: a last line
-  // without a line end has none to copy.
-  if (doc.textBytes >= 0) endPosition = std::min(endPosition, doc.textStart + documentLength(doc));
+  std::int64_t endPosition = 0;
+  if (lastLine >= 1 && doc.textBytes >= 0) {
+    // A text kept as written: each line with its own line end, the last one
+    // too (so a whole copy is the text), up to the text's end, where the
+    // index lies behind a last line without a line end.
+    endPosition = std::min(nextLineStart(doc, lastLine) - 1, doc.textStart + documentLength(doc));
+  } else if (lastLine >= 1) {
+    // A first-version text: through the first byte of the last line's line end.
+    endPosition = lineStart(doc, lastLine) + lineLength(doc, lastLine);
+  }
   // A range that holds no line (an empty document) writes no text.
   const std::int64_t count = std::max<std::int64_t>(endPosition - startPosition + 1, 0);
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "document/block_writer.h"
+#include "document/container.h"
+#include "document/image_testing.h"
 #include "ops/viewer_testing.h"
 #include "platform/keys.h"
 
@@ -70,6 +73,58 @@ TEST_F(CopyTest, WritesTheLinesByteForByte) {
       EXPECT_EQ(file("/out.txt"), c.expected);
     }
     EXPECT_EQ(t.terminal.beeps, 0);
+  }
+}
+
+// A text kept as written, as dolv-attach makes it (the second form of the
+// document block), read as the viewer reads its own program file.
+void loadWritten(TestViewer& t, const std::string& text) {
+  const std::string image = testing::mzImage(600);
+  const std::string program = image + encodeGlyphBlock({}) + encodeLogoBlock("") +
+                              recordProgramTail(text, {}, image.size() + 8);
+  t.fs.addFile(TestViewer::kProgramPath, program);
+  t.viewer.document = Document{};
+  auto file = t.fs.openRead(TestViewer::kProgramPath);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(readAttached(std::move(file.value()), t.viewer.document).ok());
+}
+
+// Each line goes out with its own line end, the last one too, so that a whole
+// copy is the text; a last line without one goes out as it is.
+TEST_F(CopyTest, TextKeptAsWrittenGoesOutWithEachLinesOwnLineEnd) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;  // each with its line end
+  } texts[] = {
+      {"CR LF", {"a\r\n", "bb\r\n", "c\r\n", "dd\r\n"}},
+      {"LF", {"a\n", "bb\n", "c\n", "dd\n"}},
+      {"CR alone", {"a\r", "bb\r", "c\r", "dd\r"}},
+      {"mixed", {"a\r\n", "bb\n", "c\r", "dd\r\n"}},
+      {"no final line end", {"a\r\n", "bb\n", "c\r", "dd"}},
+      {"empty lines", {"\r\n", "\n", "\r", "\r\n"}},
+  };
+  const struct {
+    const char* name;
+    int first, last;
+  } ranges[] = {{"whole", 1, 4}, {"the first two", 1, 2}, {"the middle", 2, 3}, {"the last", 4, 4},
+                {"a screen past the end", 3, 26}};
+  setPrinterStrings();
+  capturePrinter();
+  for (const auto& text : texts) {
+    std::string all;
+    for (const auto& line : text.lines) all += line;
+    loadWritten(t, all);
+    for (const auto& range : ranges) {
+      SCOPED_TRACE(std::string(text.name) + ", " + range.name);
+      std::string expected;
+      for (int k = range.first; k <= std::min(range.last, 4); ++k) expected += text.lines[k - 1];
+      t.fs.files.erase("/out.txt");
+      t.fs.files.erase("/spool/lpt1");
+      writeLines(t.viewer, range.first, range.last, "/out.txt", 'O');
+      EXPECT_EQ(file("/out.txt"), expected);
+      writeLines(t.viewer, range.first, range.last, "LPT1:", 'A');
+      EXPECT_EQ(file("/spool/lpt1"), "<N>" + expected + (range.last == 4 && range.first == 1 ? "<F>" : "<P>"));
+    }
   }
 }
 
