@@ -167,6 +167,30 @@ rm -f large.txt
 expect_status 1 "ISO date" "$attach" --viewer "$viewer" --date 2024-12-25 lf.txt -o x
 err_is "ISO date" "dolv-attach: --date: '2024-12-25' is not a date as the status line shows one: MM/DD/YY or MM/DD/YY HH:MM"
 expect_status 0 "date without time" "$attach" --viewer "$viewer" --date 12/25/24 lf.txt -o x
+# Only a date and time that can be: month 01-12, day 01-31, hour 00-23,
+# minute 00-59, two digits each, in the status line's form.
+while read -r want date; do
+  expect_status "$want" "date $date" "$attach" --viewer "$viewer" --date "$date" lf.txt -o x
+  [ "$want" = 1 ] && err_is "date $date" \
+    "dolv-attach: --date: '$date' is not a date as the status line shows one: MM/DD/YY or MM/DD/YY HH:MM"
+done <<'DATES'
+0 01/01/00
+0 12/31/99 23:59
+0 01/02/27 00:00
+1 13/45/99
+1 00/10/24
+1 12/00/24
+1 12/32/24
+1 01/02/27 25:99
+1 01/02/27 24:00
+1 01/02/27 23:60
+1 1/2/3
+1 01/02/2027
+1 01/02/27 9:30
+1 01/02/27T09:30
+1 ab/cd/ef
+1 01/02/27 foo
+DATES
 expect_status 0 "no date" "$attach" --viewer "$viewer" --date '' lf.txt -o x
 expect_status 2 "bad tabs" "$attach" --viewer "$viewer" --tabs=x lf.txt -o x
 err_is "bad tabs" "dolv-attach: --tabs: 'x' is not a number from 0 to 100
@@ -253,7 +277,11 @@ err_is "2000000-byte line" "dolv-attach: wide.txt: 2 lines of UTF-8, the widest 
 ./wide > wide.out
 check "2000000-byte line round trip" cmp -s wide.out wide.txt
 expect_status 1 "31-character title" "$attach" --viewer "$viewer" --title 'A title of thirty-one characters' lf.txt -o guarded
-err_is "31-character title" "dolv-attach: --title: 'A title of thirty-one characters' is 32 characters; the field holds at most 30"
+err_is "31-character title" "dolv-attach: --title: 'A title of thirty-one characters' is 32 bytes; the field holds at most 30"
+# The field holds bytes: 19 Greek letters are 38 of them.
+alphas=$(printf '\316\261%.0s' $(seq 19))
+expect_status 1 "title of 38 bytes" "$attach" --viewer "$viewer" --title "$alphas" lf.txt -o guarded
+err_is "title of 38 bytes" "dolv-attach: --title: '$alphas' is 38 bytes; the field holds at most 30"
 expect_status 1 "9-character name" "$attach" --viewer "$viewer" --name ABCDEFGHI lf.txt -o guarded
 expect_status 1 "marker in a value" "$attach" --viewer "$viewer" --title 'a >> b' lf.txt -o guarded
 expect_status 1 "missing text" "$attach" --viewer "$viewer" nosuch.txt -o guarded

@@ -3,6 +3,7 @@
 // left behind), patches the identity fields, appends the glyph, logo and
 // document blocks and the text, and replaces the output atomically.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +51,9 @@ redirected to get the attached text back, byte for byte. TEXTFILE may be -
       --date=TEXT      date on the status line, MM/DD/YY or MM/DD/YY HH:MM
                        (default: the text file's time, or SOURCE_DATE_EPOCH
                        when set); an empty TEXT shows none
-      --name=NAME      the document's name (at most 8 characters; default:
+      --name=NAME      the document's name (at most 8 bytes; default:
                        OUTPUT's file name in capitals)
-      --options=TEXT   the built-in default options (at most 25 characters;
+      --options=TEXT   the built-in default options (at most 25 bytes;
                        default: "/-MONO /PLPT1: /DOS . ***"; keep the "." token
                        or the title and date are not shown)
       --wrap           show long lines wrapped at the window's edge: /LWRAP
@@ -161,7 +162,7 @@ std::string defaultDate(const std::string& textFile) {
 Result<std::string> fieldValue(const char* option, const std::string& value, int width) {
   if (value.size() > static_cast<std::size_t>(width))
     return fail(std::string(option) + ": '" + value + "' is " + std::to_string(value.size()) +
-                " characters; the field holds at most " + std::to_string(width));
+                " bytes; the field holds at most " + std::to_string(width));
   for (unsigned char c : value)
     if (c < 32 || c == 127) return fail(std::string(option) + ": control characters are not allowed");
   if (value.find("<<") != std::string::npos || value.find(">>") != std::string::npos)
@@ -223,10 +224,19 @@ Result<void> copyViewer(RandomAccessFile& viewer, std::uint64_t end, const std::
   return {};
 }
 
-// A date as the status line shows one: "/" third and sixth, as in 12/25/24
-// or 12/25/24 18:30. An empty date shows none.
-bool looksLikeDate(const std::string& date) {
-  return date.empty() || (date.size() >= 6 && date[2] == '/' && date[5] == '/');
+// A date as the status line shows one, MM/DD/YY or MM/DD/YY HH:MM, that
+// could be one: month 01-12, day 01-31, hour 00-23, minute 00-59. An empty
+// date shows none.
+bool isStatusLineDate(const std::string& date) {
+  if (date.empty()) return true;
+  const std::string_view form = date.size() == 8 ? "00/00/00" : "00/00/00 00:00";
+  if (date.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] == '0' ? !std::isdigit(static_cast<unsigned char>(date[i])) : date[i] != form[i]) return false;
+  auto number = [&](std::size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+  const int month = number(0), day = number(3);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  return date.size() == 8 || (number(9) <= 23 && number(12) <= 59);
 }
 
 // A value typed in a UTF-8 terminal, as code page 437 like the text.
@@ -382,7 +392,7 @@ int run(int argc, char** argv) {
   if (o.cp437) o.title = inCp437(o.title);  // else the title is kept as typed, as the text is
   auto title = fieldValue("--title", o.title, kTitleWidth);
   if (!title.ok()) return refuse(title.error());
-  if (!looksLikeDate(o.date))
+  if (!isStatusLineDate(o.date))
     return refuse("--date: '" + o.date + "' is not a date as the status line shows one: MM/DD/YY or MM/DD/YY HH:MM");
   auto date = fieldValue("--date", o.date, kDateWidth);
   if (!date.ok()) return refuse(date.error());
