@@ -64,11 +64,23 @@ std::optional<DocumentRequest> documentRequest(const std::vector<std::string>& a
   return std::nullopt;
 }
 
+// Writes an answer to standard output; a write that fails is said on
+// standard error, so a full disk never passes for an answer.
+bool answer(Viewer& v, std::string_view text) {
+  Result<void> written = v.system.writeStdout(text);
+  if (!written && written.error() != kOutputClosed) v.system.writeStderr("dolv: " + written.error() + "\n");
+  return static_cast<bool>(written);
+}
+
+// --verify's status when it could not find out: neither "intact" (0), nor
+// "changed" (1), nor "nothing recorded" (2).
+constexpr int kVerifyFailed = 3;
+
 int answerDocumentRequest(Viewer& v, DocumentRequest request) {
   AttachedContent content;
   if (Result<void> opened = openDocument(v, content); !opened) {
     v.system.writeStderr("dolv: " + opened.error() + "\n");
-    return 1;
+    return request == DocumentRequest::Verify ? kVerifyFailed : 1;
   }
   const Document& doc = v.document;
   const bool utf8 = v.terminal.unicodeGlyphs();
@@ -84,22 +96,22 @@ int answerDocumentRequest(Viewer& v, DocumentRequest request) {
     out += "Charset: " + std::string(text::charsetName(doc.charset)) +
            (doc.textBytes < 0 ? " (a program of the first version)" : "") + "\n";
     out += "SHA-256: " + (doc.hasTextHash ? hex(doc.textHash) : std::string("none recorded")) + "\n";
-    return v.system.writeStdout(out) ? 0 : 1;
+    return answer(v, out) ? 0 : 1;
   }
   if (!doc.hasTextHash) {
-    (void)v.system.writeStdout(path + ": no SHA-256 was recorded for this text, so it cannot be verified\n");
-    return 2;
+    return answer(v, path + ": no SHA-256 was recorded for this text, so it cannot be verified\n") ? 2 : kVerifyFailed;
   }
   auto hash = hashText(doc);
   if (!hash) {
     v.system.writeStderr("dolv: " + path + ": " + hash.error() + "\n");
-    return 1;
+    return kVerifyFailed;
   }
   if (*hash != doc.textHash) {
-    (void)v.system.writeStdout(path + ": the text changed after it was attached (its SHA-256 is not the one recorded)\n");
-    return 1;
+    return answer(v, path + ": the text changed after it was attached (its SHA-256 is not the one recorded)\n")
+               ? 1
+               : kVerifyFailed;
   }
-  return v.system.writeStdout("intact\n") ? 0 : 1;
+  return answer(v, "intact\n") ? 0 : kVerifyFailed;
 }
 
 }  // namespace dolv

@@ -236,8 +236,10 @@ TEST(TtyTerminalSizes, SignalCharactersInABurstFlushNoOutput) {
     // The frame is written and unread: the burst comes now.
     std::string burst;
     for (int i = 0; i < 12; ++i) burst += static_cast<char>('a' + rng() % 13);  // never 'n'
-    burst.insert(rng() % burst.size(), "\x03");
-    burst.insert(rng() % burst.size(), round % 2 ? "\x1c" : "\x03");
+    // One character each, inserted by place: g++ -O3 takes an insert of a C
+    // string here for a copy of unbounded size (-Wrestrict).
+    burst.insert(burst.begin() + static_cast<std::ptrdiff_t>(rng() % burst.size()), '\x03');
+    burst.insert(burst.begin() + static_cast<std::ptrdiff_t>(rng() % burst.size()), round % 2 ? '\x1c' : '\x03');
     child.type(burst);
     ASSERT_TRUE(child.readUntil("ROUND " + std::to_string(round))) << "the frame was flushed";
     child.type("n");

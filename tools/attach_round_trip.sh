@@ -49,6 +49,14 @@ printf 'X' | dd of=changed bs=1 seek="$at" conv=notrunc status=none
 out=$(./changed --verify)
 [ $? = 1 ] || fail "--verify of a changed text: status not 1"
 case $out in *"the text changed after it was attached"*) ;; *) fail "--verify of a changed text: $out" ;; esac
+# An answer that cannot be written is said on standard error, and --verify's
+# status then means neither "intact" nor "changed" nor "nothing recorded".
+if [ -w /dev/full ]; then
+  ./utf8 --info > /dev/full 2> full.err
+  [ $? = 1 ] && grep -q 'No space left on device' full.err || fail "--info to a full disk: $(cat full.err)"
+  ./utf8 --verify > /dev/full 2> full.err
+  [ $? = 3 ] && grep -q 'No space left on device' full.err || fail "--verify to a full disk: $(cat full.err)"
+fi
 "$viewer" --help > help.out 2>&1
 grep -q -- '--info' help.out && grep -q -- '--verify' help.out || fail "--help names --info and --verify"
 
