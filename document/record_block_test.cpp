@@ -175,7 +175,7 @@ TEST(RecordBlock, RefusesWhatItCannotHold) {
       {"the tab width", [](std::string& s) { s[kBlock3 + 21] ^= 1; }, "the record's check does not match its fields"},
       {"the widest line", [](std::string& s) { s[kBlock3 + 12] ^= 0x40; },
        "the record's check does not match its fields"},
-      {"the check itself", [](std::string& s) { s[kBlock3 + 59] ^= 0x80; },
+      {"the check itself", [](std::string& s) { s[kBlock3 + 59] ^= 0x40; },
        "the record's check does not match its fields"},
       {"a byte after the index", [](std::string& s) { s += '\0'; }, "the file goes on past its line index"},
       {"text bytes one short, the last line end left out",
