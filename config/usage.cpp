@@ -1,5 +1,6 @@
 #include "config/usage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/keys.h"
@@ -77,21 +78,105 @@ void printNamedLine(Console& console, std::string_view before, const std::string
   console.printText(after, before.size() + name.size() + after.size() != static_cast<std::size_t>(kScreenColumns));
 }
 
-template <std::size_t N>
-void printLines(Console& console, const std::string_view (&lines)[N]) {
-  for (std::string_view line : lines) printLine(console, line);
-}
-
 bool isEscape(const std::string& key) { return key.size() == 1 && key[0] == kKeyEsc; }
+
+// The usage lines as they go out. In the whole window (/FIT) the pause comes
+// whenever the terminal's rows are full, so that no line scrolls off before
+// it was seen, the message above the usage included; in the first version's
+// screen it comes between the two pages only.
+class UsagePrinter {
+ public:
+  explicit UsagePrinter(ConfigContext& context)
+      : console_(context.console), mouseButtons_(context.run.mouseButtons), fit_(context.settings.fitWindow) {
+    const int rows = console_.terminal().rows();
+    const int columns = console_.terminal().columns();
+    rows_ = rows > 0 ? rows : 25;
+    columns_ = columns > 0 ? columns : kScreenColumns;
+    free_ = rows_ - 1 - rowsAlreadyPrinted();
+  }
+
+  // False when Esc at a pause ended the usage.
+  bool line(std::string_view text) {
+    return show(text.size(), [&] { printLine(console_, text); });
+  }
+  bool namedLine(std::string_view before, const std::string& name, std::string_view after) {
+    return show(before.size() + name.size() + after.size(), [&] { printNamedLine(console_, before, name, after); });
+  }
+  template <std::size_t N>
+  bool lines(const std::string_view (&texts)[N]) {
+    for (std::string_view text : texts)
+      if (!line(text)) return false;
+    return true;
+  }
+  // The pause between the pages of the first version's screen.
+  bool pageEnd() { return fit_ || pause(); }
+
+ private:
+  // The rows the lines printed before the usage take on the terminal (the
+  // console starts at the top in plain mode, and its rows follow the lines).
+  int rowsAlreadyPrinted() const {
+    int used = 0;
+    const int last = console_.cursorRow() - (console_.cursorColumn() == 1 ? 1 : 0);
+    for (int row = 1; row <= last; ++row) {
+      int length = console_.columns();
+      while (length > 0 && console_.readCell(row, length).character == U' ') --length;
+      used += rowsOf(static_cast<std::size_t>(length));
+    }
+    return used;
+  }
+
+  int rowsOf(std::size_t cells) const {
+    return std::max(1, static_cast<int>((cells + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_)));
+  }
+
+  template <typename Print>
+  bool show(std::size_t cells, Print print) {
+    const int rows = rowsOf(cells);
+    // A line taller than the whole terminal still goes out, on a page of its own.
+    if (fit_ && rows > free_ && free_ < rows_ - 1) {
+      if (!pause()) return false;
+      free_ = rows_ - 1;
+    }
+    print();
+    free_ -= rows;
+    // A line of all 80 columns leaves its line end to what comes next.
+    full_ = cells == static_cast<std::size_t>(kScreenColumns);
+    return true;
+  }
+
+  bool pause() {
+    if (full_) console_.printText("", true);  // the prompt starts a row of its own
+    full_ = false;
+    if (morePause(console_, mouseButtons_, kMorePrompt, fit_ ? columns_ : kScreenColumns) == PauseResult::Continue)
+      return true;
+    console_.printText(kEscapeAborting, true);
+    return false;
+  }
+
+  Console& console_;
+  int mouseButtons_;
+  bool fit_;
+  int rows_ = 25;
+  int columns_ = kScreenColumns;
+  int free_ = 0;  // the rows left on this page; the last row is the prompt's
+  bool full_ = false;
+};
 
 }  // namespace
 
-PauseResult morePause(Console& console, int mouseButtons, std::string_view prompt) {
+PauseResult morePause(Console& console, int mouseButtons, std::string_view prompt, int columns) {
   console.flushKeys();
   if (!console.system().outputIsConsole()) return PauseResult::Continue;
   Colours current = GETCOLOR(console);
   console.setColours(15, current.background == 7 ? 0 : current.background);
-  console.printText(std::string(prompt) + std::string(kMoreSuffix), false);
+  // The prompt stays on one row, where taking it away blanks it: on a narrow
+  // terminal its last words go.
+  std::string shown = std::string(prompt) + std::string(kMoreSuffix);
+  if (columns > 1 && shown.size() >= static_cast<std::size_t>(columns)) {
+    const std::size_t blank = shown.rfind(' ', static_cast<std::size_t>(columns - 1));
+    shown.resize(blank != std::string::npos && blank >= prompt.size() ? blank : static_cast<std::size_t>(columns - 1));
+  }
+  console.printText(shown, false);
   console.setColours(current.foreground, current.background);
 
   // The terminal reports clicks only while the pause waits for one.
@@ -116,29 +201,19 @@ PauseResult morePause(Console& console, int mouseButtons, std::string_view promp
 }
 
 int showUsageScreen(ConfigContext& context, int escapeStatus, int status) {
-  Console& console = context.console;
+  UsagePrinter out(context);
   const bool attached = context.settings.attachedDocument;
+  bool shown = true;
   if (attached) {
     // A name field left blank still gives the heading a first word.
     const std::string name = context.run.documentName.empty() ? "DOLV" : context.run.documentName;
-    printNamedLine(console, "", name, kAttachedHeading);
-    printNamedLine(console, "  ", name, " [ /line ]");
+    shown = out.namedLine("", name, kAttachedHeading) && out.namedLine("  ", name, " [ /line ]");
   } else {
-    printLine(console, kPlainHeading);
-    printLine(console, kPlainCommand);
+    shown = out.line(kPlainHeading) && out.line(kPlainCommand);
   }
-  printLines(console, kSyntaxLines);
-  if (!attached) printLines(console, kFileLines);
-  printLines(console, kFirstPageLines);
-
-  if (morePause(console, context.run.mouseButtons, kMorePrompt) == PauseResult::Escape) {
-    console.printText(kEscapeAborting, true);
-    return escapeStatus;
-  }
-
-  printLines(console, kSecondPageLines);
-  if (attached) printLines(console, kAttachedClosingLines);
-  return status;
+  shown = shown && out.lines(kSyntaxLines) && (attached || out.lines(kFileLines)) && out.lines(kFirstPageLines) &&
+          out.pageEnd() && out.lines(kSecondPageLines) && (!attached || out.lines(kAttachedClosingLines));
+  return shown ? status : escapeStatus;
 }
 
 }  // namespace dolv

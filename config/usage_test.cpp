@@ -104,19 +104,28 @@ TEST(UsageScreen, DocumentNameIsShownAsGlyphs) {
 }
 
 TEST(UsageScreen, PausesBetweenThePagesOnTheConsole) {
-  SetupFixture b;
-  b.terminal.key("early").pause(0).key("x");  // the waiting key is discarded
-  EXPECT_EQ(showUsageScreen(b.context), 255);
-  EXPECT_TRUE(b.terminal.scriptEmpty());
-  const std::string prompt = "-- more -- -- press any key, Esc to abort";
-  const std::string& out = b.terminal.plainOutput;
-  const std::string lastOfFirstPage = kFirstPage.back() + "\n";
-  const auto at = out.find(lastOfFirstPage + prompt + "\r" + std::string(79, ' ') + "\r" + kSecondPage.front());
-  EXPECT_NE(at, std::string::npos) << out;
+  // The first version's screen pauses between its pages on any terminal.
+  for (const auto& [rows, columns] : {std::pair{25, 80}, {10, 40}, {60, 200}}) {
+    SCOPED_TRACE(columns);
+    SetupFixture b;
+    b.settings.fitWindow = false;
+    b.terminal.setSize(rows, columns);
+    b.terminal.key("early").pause(0).key("x");  // the waiting key is discarded
+    EXPECT_EQ(showUsageScreen(b.context), 255);
+    EXPECT_TRUE(b.terminal.scriptEmpty());
+    const std::string prompt = "-- more -- -- press any key, Esc to abort";
+    const std::string& out = b.terminal.plainOutput;
+    const std::string lastOfFirstPage = kFirstPage.back() + "\n";
+    const std::string blanks(static_cast<std::size_t>(std::min(columns, 80) - 1), ' ');
+    const auto at = out.find(lastOfFirstPage + prompt + "\r" + blanks + "\r" + kSecondPage.front());
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(prompt), out.rfind(prompt));
+  }
 }
 
 TEST(UsageScreen, EscapeAtThePauseAborts) {
   SetupFixture b;
+  b.settings.fitWindow = false;
   b.terminal.pause(0).key("\x1b");
   EXPECT_EQ(showUsageScreen(b.context), 0);
   Lines lines = b.lines();
@@ -148,6 +157,101 @@ TEST(UsageScreen, MouseClickContinuesLikeAKey) {
   noMouse.terminal.pause(0).key(" ");
   EXPECT_EQ(showUsageScreen(noMouse.context), 255);
   EXPECT_EQ(noMouse.terminal.waitsWithMouseReports, 0);
+}
+
+// Plays plain output on a terminal of `rows` x `columns` that wraps at its
+// right edge. At each more prompt and at the end, the lines shown since the
+// page began must all be on the screen with the prompt's row (or the shell's,
+// at the end) below them; a pause must be needed, that is the next line must
+// not fit. Returns the pages' first lines.
+std::vector<std::string> checkPages(const std::string& out, int rows, int columns) {
+  std::vector<std::string> firsts;
+  int row = 0, column = 0, pageStart = 0;
+  bool pending = false;
+  std::string current, pageFirst;
+  auto rowsOf = [&](std::size_t cells) {
+    return std::max<int>(1, static_cast<int>((cells + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns)));
+  };
+  const std::string prompt(kMorePrompt);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, prompt.size(), prompt) == 0 && column == 0) {
+      EXPECT_LE(row - pageStart, rows - 1) << "lines scrolled off before the pause at " << pageFirst;
+      // The prompt fits its row, and the line after the pause would not have.
+      const std::size_t end = out.find('\r', i);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "the prompt is never taken away";
+        break;
+      }
+      EXPECT_LT(static_cast<int>(end - i), columns);
+      const std::size_t next = out.find_first_not_of(" \r", end);
+      if (next != std::string::npos) {
+        const std::size_t lineEnd = out.find('\n', next);
+        EXPECT_GT(row - pageStart + rowsOf(std::min(lineEnd, out.size()) - next), rows - 1) << "a needless pause";
+      }
+      firsts.push_back(pageFirst);
+      pageFirst.clear();
+      pageStart = row;
+      i = end;
+      continue;
+    }
+    const char c = out[i];
+    if (c == '\n') {
+      if (pageFirst.empty()) pageFirst = current;
+      current.clear();
+      ++row;
+      column = 0;
+      pending = false;
+    } else if (c == '\r') {
+      column = 0;
+      pending = false;
+    } else {
+      if (pending) {
+        ++row;
+        column = 0;
+        pending = false;
+      }
+      current += c;
+      if (column == columns - 1)
+        pending = true;
+      else
+        ++column;
+    }
+  }
+  EXPECT_LE(row - pageStart, rows - 1) << "the last page scrolled off";
+  firsts.push_back(pageFirst);
+  return firsts;
+}
+
+TEST(UsageScreen, InTheWholeWindowPausesWhenTheRowsAreFull) {
+  const struct {
+    int rows, columns;
+    std::size_t pages;  // 0: not counted; the message line and the usage's 33 lines
+  } cases[] = {{10, 40, 0}, {25, 80, 2}, {24, 80, 2}, {43, 132, 1}, {60, 200, 1}, {35, 80, 1}, {34, 80, 2}, {3, 40, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+    SetupFixture b;
+    b.terminal.setSize(c.rows, c.columns);
+    for (int k = 0; k < 40; ++k) b.terminal.pause(0).key(" ");
+    TokenList tokens = tokenize("/ZZZ");
+    EXPECT_EQ(applyOptions(b.context, tokens), 255);
+    const std::vector<std::string> firsts = checkPages(b.terminal.plainOutput, c.rows, c.columns);
+    if (c.pages > 0) {
+      EXPECT_EQ(firsts.size(), c.pages);
+    }
+    // What went wrong is on the first page, at its top.
+    EXPECT_EQ(firsts.front(), "Unexpected parameter \"/ZZZ\"");
+    EXPECT_NE(b.terminal.plainOutput.find(kSecondPage.back()), std::string::npos);
+  }
+}
+
+TEST(UsageScreen, EscapeAtAnyPauseOfTheWholeWindowAborts) {
+  SetupFixture b;
+  b.terminal.setSize(10, 40);
+  b.terminal.pause(0).key(" ").pause(0).key("\x1b");
+  EXPECT_EQ(showUsageScreen(b.context), 0);
+  EXPECT_TRUE(b.terminal.scriptEmpty());
+  EXPECT_EQ(b.lines().back().substr(b.lines().back().rfind('\r') + 1), std::string(kEscapeAborting));
+  EXPECT_EQ(b.terminal.plainOutput.find(kSecondPage.front()), std::string::npos);
 }
 
 TEST(MorePause, PromptIsBrightWhiteOnTheCurrentBackground) {

@@ -162,8 +162,11 @@ void Console::clearToEndOfRow() {
   markPrinted(cursorRow_);
   if (!fullScreen_ && cursorColumn_ == 1) {
     // Plain mode: blank the line the terminal's cursor is on and return to
-    // its start (used by the more pause to take its prompt away).
-    emitPlain(std::string(static_cast<std::size_t>(columns_ - 1), ' ') + "\r");
+    // its start (used by the more pause to take its prompt away). Blanks
+    // past a narrower terminal's edge would wrap onto the next line.
+    const int terminalColumns = terminal_.columns();
+    const int blanks = (terminalColumns > 0 ? std::min(columns_, terminalColumns) : columns_) - 1;
+    emitPlain(std::string(static_cast<std::size_t>(blanks), ' ') + "\r");
   }
 }
 
