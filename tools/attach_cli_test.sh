@@ -32,6 +32,13 @@ done
 check "last line without end shows whole" grep -qx 'last=\[beta without end\]' info.txt
 check "LF terminator" grep -qx 'lines=2 longest=16 terminator=1' info.txt
 
+# A UTF-16 text is refused with the way to convert it, unless its set is named.
+printf '\377\376H\000i\000\n\000' > u16.txt
+expect_status 1 "UTF-16 refused" "$attach" --viewer "$viewer" u16.txt -o u16
+err_is "UTF-16 refused" "dolv-attach: u16.txt: a UTF-16 text (byte order mark FF FE); convert it first, for example: iconv -f UTF-16 -t UTF-8"
+check "UTF-16 refused: no output" [ ! -e u16 ]
+expect_status 0 "UTF-16 named as Latin-1" "$attach" --viewer "$viewer" --charset=latin1 u16.txt -o u16
+
 # Texts kept as written, byte for byte, with the charset found and told in
 # one line: NAME, the text, the charset recorded (0 code page 437, 1 UTF-8,
 # 2 Windows-1252, 3 Latin-1), the note on stderr (a grep pattern).

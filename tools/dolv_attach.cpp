@@ -440,6 +440,18 @@ int run(int argc, char** argv) {
     });
     return refuse(surveyed ? o.textFile + ": larger than 2 GiB" : surveyed.error());
   }
+  // A UTF-16 text read as an 8-bit one shows a blank between every two
+  // letters: unless the set is named, it is refused with the way to convert it.
+  if (!o.charset && textSize >= 2) {
+    char mark[2];
+    auto got = (*text)->readAt(0, mark, 2);
+    if (!got) return refuse(o.textFile + ": " + got.error());
+    const bool little = *got == 2 && mark[0] == '\xFF' && mark[1] == '\xFE';
+    const bool big = *got == 2 && mark[0] == '\xFE' && mark[1] == '\xFF';
+    if (little || big)
+      return refuse(o.textFile + ": a UTF-16 text (byte order mark " + (little ? "FF FE" : "FE FF") +
+                    "); convert it first, for example: iconv -f UTF-16 -t UTF-8");
+  }
   // --cp437 converts: a first reading tells whether the text is UTF-8 and
   // which line end it uses most.
   TextSurvey survey;
