@@ -97,7 +97,9 @@ TextRowsLook lookOf(const Console& console, const RenderInputs& in) {
           makeAttribute(colours.regular().foreground, colours.regular().background),
           colours.regular().attribute,
           colours.marked().attribute,
-          colours.found().attribute};
+          colours.found().attribute,
+          in.view.rulerOn,
+          colours.status().attribute};
 }
 
 }  // namespace
@@ -143,8 +145,11 @@ void redrawScreen(Console& console, RenderInputs& in) {
   // The first row and the status line are in the status colours to the
   // screen's right edge, past their 80 columns of text.
   console.setColours(colours.status().foreground, colours.status().background);
-  if (static_cast<int>(firstRow.size()) < width) console.clearRows(1, 1);
-  console.writeCells(firstRow, 1, 1, colours.status().attribute, false);
+  // Rows moved under a first row of the same look leave it as it was drawn.
+  if (!move) {
+    if (static_cast<int>(firstRow.size()) < width) console.clearRows(1, 1);
+    console.writeCells(firstRow, 1, 1, colours.status().attribute, false);
+  }
 
   console.moveCursor(statusRow, 1);
   FormatValue values[6];
@@ -163,8 +168,11 @@ void redrawScreen(Console& console, RenderInputs& in) {
   // The template as printed: the spec's, or one fitted to the row.
   FittedStatus fitted;
   std::string_view printed = in.run.statusTemplate;
-  if (statusFits(printed, shown, width)) {
-    if (static_cast<int>(printed.size()) < width) console.clearRows(statusRow, statusRow);
+  const bool plainStatus = statusFits(printed, shown, width);
+  if (plainStatus) {
+    // Past the template the row is blank in the status colours from the
+    // redraw before, when only rows moved since.
+    if (static_cast<int>(printed.size()) < width && !(move && drawn.plainStatus)) console.clearRows(statusRow, statusRow);
     console.printFormatted(printed, shown);
   } else {
     fitted = fitStatusTemplate(printed, shown, width);
@@ -210,7 +218,7 @@ void redrawScreen(Console& console, RenderInputs& in) {
     console.markPrinted(keepRow);
   }
   view.drawn =
-      DrawnText{drawable && kept.empty() && statusRow == console.rows(), view.topLine, console.changeCount(), look};
+      DrawnText{drawable && kept.empty() && statusRow == console.rows(), view.topLine, console.changeCount(), look, plainStatus};
 }
 
 }  // namespace dolv

@@ -275,7 +275,8 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
   const struct {
     const char* name;
     bool shrunk;  // the file ends inside line 300
-  } files[] = {{"whole file", false}, {"file shrank", true}};
+    int columns;
+  } files[] = {{"whole file", false, 80}, {"file shrank", true, 80}, {"whole file, 200 columns", false, 200}};
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     loadTestDocument(doc, fs, lines);
@@ -288,6 +289,8 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
     FakeTerminal otherTerminal{otherSystem};
     Console reference{otherTerminal, otherSystem};
     ASSERT_TRUE(console.enterFullScreen());
+    console.setScreenSize(25, file.columns);
+    reference.setScreenSize(25, file.columns);
     view = ViewState{};
     for (int step = 0; step < 3000; ++step) {
       SCOPED_TRACE("step " + std::to_string(step));
@@ -347,7 +350,7 @@ TEST_F(RenderTest, MovedRowsMatchAFullRedraw) {
       RenderInputs in{doc, referenceView, marks, search, referenceRun, colours, title, date};
       redrawScreen(reference, in);
       for (int r = 1; r <= console.rows(); ++r)
-        for (int c = 1; c <= 80; ++c) {
+        for (int c = 1; c <= console.columns(); ++c) {
           const Cell got = console.readCell(r, c), want = reference.readCell(r, c);
           ASSERT_TRUE(got == want) << "row " << r << ", column " << c << ": character "
                                    << static_cast<std::uint32_t>(got.character) << " attribute " << int{got.attribute}

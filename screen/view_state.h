@@ -26,6 +26,8 @@ struct TextRowsLook {
   int foundLine = 0, foundColumn = 0;
   std::size_t foundLength = 0;
   std::uint8_t blank = 0, regular = 0, marked = 0, found = 0;  // attributes
+  int rulerOn = 0;  // what the first row shows, and in what colours
+  std::uint8_t status = 0;
   bool operator==(const TextRowsLook&) const = default;
 };
 
@@ -39,6 +41,7 @@ struct DrawnText {
   std::int32_t topLine = 0;
   std::uint64_t consoleChanges = 0;
   TextRowsLook look;
+  bool plainStatus = false;  // the status line was the template as it is
 };
 
 // The wrap view's rows of the lines the last keys looked at, for one
