@@ -99,13 +99,14 @@ void FakeTerminal::present(const ScreenImage& image) {
       if (d.rowChanged(r)) continue;
       const int from = r >= d.scrollTop && r <= d.scrollBottom ? r + d.scroll : r;
       if (from < 0 || from >= frameRows_ ||
-          !std::equal(image.cells + r * width, image.cells + (r + 1) * width, frame_.begin() + from * width))
+          !std::equal(image.row(r), image.row(r) + width, frame_.begin() + from * width))
         throw std::logic_error("the damage record calls row " + std::to_string(r + 1) + " unchanged");
     }
   }
   frameRows_ = image.rows;
   frameColumns_ = image.columns;
-  frame_.assign(image.cells, image.cells + image.rows * width);
+  frame_.resize(static_cast<std::size_t>(image.rows * width));
+  for (int r = 0; r < image.rows; ++r) std::copy_n(image.row(r), width, frame_.begin() + r * width);
 }
 
 void FakeTerminal::apply(const Event& event) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ struct Cell {
   char32_t marks[2] = {};         // up to two combining/zero-width characters drawn with it (0 = none)
   std::uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
   std::uint8_t width = 1;         // 2: a wide character; the next cell is its right half (character 0, width 0)
+  // Always 0: every byte of a cell is a field, so rows of cells compare
+  // equal exactly when their bytes do (sameCells).
+  std::uint8_t spare[2] = {};
 
   constexpr Cell() = default;
   // A cell of one character without marks. A constructor rather than an
@@ -46,6 +50,34 @@ struct Cell {
 
 // The right half of a wide character in attribute `attribute`.
 constexpr Cell rightHalf(std::uint8_t attribute) { return Cell{0, attribute, 0}; }
+
+// Whether the `n` cells at `a` and `b` are the same: one comparison of
+// memory, since a cell has no padding.
+inline bool sameCells(const Cell* a, const Cell* b, std::size_t n) {
+  static_assert(sizeof(Cell) == 16, "a cell is its fields");
+  return n == 0 || std::memcmp(a, b, n * sizeof(Cell)) == 0;
+}
+
+// Whether two cells are the same, as two words of memory each.
+inline bool sameCell(const Cell& a, const Cell& b) {
+  std::uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
+// `n` copies of `value` from `to` on: the first cell stored, then the
+// cells already made copied on, in pieces that double.
+template <class T>
+void fillCells(T* to, std::size_t n, const T& value) {
+  if (n == 0) return;
+  to[0] = value;
+  for (std::size_t done = 1; done < n;) {
+    const std::size_t piece = std::min(done, n - done);
+    std::memcpy(static_cast<void*>(to + done), static_cast<const void*>(to), piece * sizeof(T));
+    done += piece;
+  }
+}
 
 // What changed in the model since the image presented before, so that a
 // terminal need not compare rows that only moved or did not change. Rows
@@ -119,11 +151,18 @@ struct ScreenDamage {
   std::vector<std::uint8_t> changed_;  // row r may have changed when changed_[r] is 1
 };
 
-// One frame of the model: `rows` x `columns` cells, row by row.
+// One frame of the model: `rows` x `columns` cells, row by row, or where
+// `rowCells` is given, row r's `columns` cells from rowCells[r] on (rows
+// kept in any order, so a scroll moves no cells).
 struct ScreenImage {
   int rows = 25;
   int columns = kScreenColumns;
   const Cell* cells = nullptr;
+  const Cell* const* rowCells = nullptr;
+  // The cells of row `r` (0-based).
+  const Cell* row(int r) const {
+    return rowCells ? rowCells[r] : cells + static_cast<std::ptrdiff_t>(r) * static_cast<std::ptrdiff_t>(columns);
+  }
   int cursorRow = 1;  // 1-based, in model rows and columns
   int cursorColumn = 1;
   bool cursorVisible = false;

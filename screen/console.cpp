@@ -32,8 +32,10 @@ Colours splitAttribute(std::uint8_t attribute) {
   return c;
 }
 
-Console::Console(Terminal& terminal, System& system)
-    : terminal_(terminal), system_(system), cells_(static_cast<std::size_t>(rows_) * kScreenColumns) {}
+Console::Console(Terminal& terminal, System& system) : terminal_(terminal), system_(system) {
+  setScreenSize(rows_, columns_);
+  changes_ = 0;
+}
 
 Result<void> Console::enterFullScreen() {
   if (fullScreen_) return {};
@@ -62,25 +64,47 @@ void Console::writeCells(std::string_view cp437, int row, int column, std::uint8
   const long from = std::max(0L, -start);
   const long to = std::min(static_cast<long>(cp437.size()), end - start);
   if (from >= to) return;
-  splitWide(static_cast<std::size_t>(start + from), static_cast<std::size_t>(start + to));
-  Cell* cells = cells_.data() + start;
-  for (long i = from; i < to; ++i)
-    cells[i] = Cell{cp437ToUnicode(static_cast<std::uint8_t>(cp437[static_cast<std::size_t>(i)])), attribute};
-  touch(static_cast<int>((start + from) / columns_) + 1, static_cast<int>((start + to - 1) / columns_) + 1);
+  const int firstRow = static_cast<int>((start + from) / columns_) + 1;
+  const int lastRow = static_cast<int>((start + to - 1) / columns_) + 1;
+  // A text written again as it stands changes nothing, and is not noted.
+  bool changed = splitWide(firstRow, static_cast<int>((start + from) % columns_) + 1, lastRow,
+                           static_cast<int>((start + to - 1) % columns_) + 2);
+  for (long i = from; i < to;) {
+    const long at = start + i;
+    Cell* cells = rowCells(static_cast<int>(at / columns_) + 1) + at % columns_;
+    const long n = std::min(to - i, columns_ - at % columns_);
+    const char* bytes = cp437.data() + i;
+    for (long k = 0; k < n; ++k) {
+      const auto byte = static_cast<std::uint8_t>(bytes[k]);
+      // Printable ASCII is its own glyph in code page 437.
+      const char32_t character = byte >= 0x20 && byte < 0x7F ? char32_t{byte} : cp437ToUnicode(byte);
+      Cell& cell = cells[k];
+      if (!changed) {
+        if (cell.character == character && cell.attribute == attribute && cell.width == 1 &&
+            cell.marks[0] == 0 && cell.marks[1] == 0)
+          continue;
+        changed = true;
+      }
+      cell = Cell{character, attribute};
+    }
+    i += n;
+  }
+  if (changed) touch(firstRow, lastRow);
+  dirty_ = true;  // a redraw is presented, if only to find nothing changed
 }
 
 void Console::writeCell(int row, int column, const Cell& c) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return;
-  const std::size_t at = indexOf(row, column);
+  Cell* at = rowCells(row) + (column - 1);
   if (c.width == 2 && column < columns_) {
-    splitWide(at, at + 2);
-    cells_[at] = c;
-    cells_[at + 1] = rightHalf(c.attribute);
+    splitWide(row, column, column + 2);
+    at[0] = c;
+    at[1] = rightHalf(c.attribute);
   } else {
-    splitWide(at, at + 1);
+    splitWide(row, column, column + 1);
     // A wide character with no room for its right half, or a half alone,
     // is a blank.
-    cells_[at] = c.width == 1 ? c : Cell{U' ', c.attribute};
+    at[0] = c.width == 1 ? c : Cell{U' ', c.attribute};
   }
   touch(row, row);
 }
@@ -88,23 +112,31 @@ void Console::writeCell(int row, int column, const Cell& c) {
 void Console::writeCellRun(int row, int column, std::span<const Cell> run) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_ || run.empty()) return;
   const std::size_t n = std::min(run.size(), static_cast<std::size_t>(columns_ - column + 1));
-  const std::size_t at = indexOf(row, column);
-  splitWide(at, at + n);
-  std::copy_n(run.begin(), n, cells_.begin() + static_cast<std::ptrdiff_t>(at));
-  if (cells_[at + n - 1].width == 2) cells_[at + n - 1] = Cell{U' ', cells_[at + n - 1].attribute};
+  Cell* at = rowCells(row) + (column - 1);
+  splitWide(row, column, column + static_cast<int>(n));
+  std::copy_n(run.begin(), n, at);
+  if (at[n - 1].width == 2) at[n - 1] = Cell{U' ', at[n - 1].attribute};
   touch(row, row);
 }
 
-void Console::splitWide(std::size_t from, std::size_t to) {
-  const auto columns = static_cast<std::size_t>(columns_);
-  if (from % columns != 0 && cells_[from].width == 0 && cells_[from - 1].width == 2)
-    cells_[from - 1] = Cell{U' ', cells_[from - 1].attribute};
-  if (to < cells_.size() && to % columns != 0 && cells_[to].width == 0) cells_[to] = Cell{U' ', cells_[to].attribute};
+bool Console::splitWide(int row, int column, int lastRow, int end) {
+  bool split = false;
+  Cell* first = rowCells(row);
+  if (column > 1 && first[column - 1].width == 0 && first[column - 2].width == 2) {
+    first[column - 2] = Cell{U' ', first[column - 2].attribute};
+    split = true;
+  }
+  Cell* last = rowCells(lastRow);
+  if (end <= columns_ && last[end - 1].width == 0) {
+    last[end - 1] = Cell{U' ', last[end - 1].attribute};
+    split = true;
+  }
+  return split;
 }
 
 Cell Console::readCell(int row, int column) const {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return Cell{};
-  return cells_[indexOf(row, column)];
+  return rowCells(row)[column - 1];
 }
 
 void Console::setColours(int foreground, int background) { colours_ = Colours{foreground, background}; }
@@ -121,12 +153,15 @@ void Console::clearRows(int first, int last) {
   first = std::max(first, 1);
   last = std::min(last, rows_);
   if (first > last) return;
-  // One row is filled, and copied to the others.
-  const auto firstCell = cells_.begin() + static_cast<std::ptrdiff_t>(first - 1) * columns_;
-  std::fill_n(firstCell, columns_, Cell{' ', currentAttribute()});
-  for (int r = first + 1; r <= last; ++r)
-    std::copy_n(firstCell, columns_, cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * columns_);
+  blankRows(first, last, currentAttribute());
   touch(first, last);
+}
+
+// One row is filled, and copied to the others.
+void Console::blankRows(int first, int last, std::uint8_t attribute) {
+  const auto columns = static_cast<std::size_t>(columns_);
+  fillCells(rowCells(first), columns, Cell{' ', attribute});
+  for (int r = first + 1; r <= last; ++r) std::copy_n(rowCells(first), columns, rowCells(r));
 }
 
 void Console::scrollRows(int top, int bottom, int n) {
@@ -138,25 +173,23 @@ void Console::scrollRows(int top, int bottom, int n) {
     clearRows(top, bottom);
     return;
   }
-  auto rowAt = [&](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r - 1) * columns_; };
   ++changes_;
   dirty_ = true;
   damage_.noteScroll(top - 1, bottom - 1, n);
-  // Row by row: each copy is of one whole row to another, a short copy
-  // that needs no care for overlap.
+  // The rows' places turn round; the rows that went out come back blank.
+  const auto band = rowAt_.begin() + (top - 1), bandEnd = rowAt_.begin() + bottom;
   if (n > 0) {
-    for (int r = top; r + n <= bottom; ++r) std::copy_n(rowAt(r + n), columns_, rowAt(r));
-    std::fill(rowAt(bottom + 1 - n), rowAt(bottom + 1), Cell{' ', currentAttribute()});
+    std::rotate(band, band + n, bandEnd);
+    blankRows(bottom + 1 - n, bottom, currentAttribute());
   } else {
-    for (int r = bottom; r + n >= top; --r) std::copy_n(rowAt(r + n), columns_, rowAt(r));
-    std::fill(rowAt(top), rowAt(top - n), Cell{' ', currentAttribute()});
+    std::rotate(band, bandEnd + n, bandEnd);
+    blankRows(top, top - n - 1, currentAttribute());
   }
 }
 
 void Console::clearToEndOfRow() {
   std::uint8_t attribute = cell(cursorRow_, cursorColumn_).attribute;
-  const std::size_t at = static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_);
-  splitWide(at + static_cast<std::size_t>(cursorColumn_ - 1), at + static_cast<std::size_t>(columns_));
+  splitWide(cursorRow_, cursorColumn_, columns_ + 1);
   for (int c = cursorColumn_; c <= columns_; ++c) cell(cursorRow_, c) = Cell{' ', attribute};
   touch(cursorRow_, cursorRow_);
   markPrinted(cursorRow_);
@@ -195,9 +228,8 @@ void Console::newLine() {
 }
 
 void Console::putCell(int row, int column, const Cell& c) {
-  const std::size_t at = indexOf(row, column);
-  splitWide(at, at + 1);
-  cells_[at] = c;
+  splitWide(row, column, column + 1);
+  cell(row, column) = c;
   touch(row, row);
 }
 
@@ -515,6 +547,8 @@ void Console::setScreenSize(int rows, int columns) {
   rows_ = std::clamp(rows, 1, kMaxTerminalRows);
   columns_ = std::clamp(columns, 1, kMaxTerminalColumns);
   cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), Cell{});
+  rowAt_.resize(static_cast<std::size_t>(rows_));
+  for (int r = 0; r < rows_; ++r) rowAt_[static_cast<std::size_t>(r)] = cells_.data() + static_cast<std::ptrdiff_t>(r) * columns_;
   cursorRow_ = std::min(cursorRow_, rows_);
   cursorColumn_ = std::min(cursorColumn_, columns_);
   wrapPending_ = false;
@@ -525,14 +559,15 @@ void Console::setScreenSize(int rows, int columns) {
 
 void Console::present() {
   if (!fullScreen_ || !dirty_) return;
-  ScreenImage image;
+  ScreenImage& image = image_;
   image.rows = rows_;
   image.columns = columns_;
-  image.cells = cells_.data();
+  image.cells = nullptr;
+  image.rowCells = rowAt_.data();
   image.cursorRow = cursorRow_;
   image.cursorColumn = cursorColumn_;
   image.cursorVisible = cursorVisible_;
-  image.damage = damage_;
+  image.damage = damage_;  // into the record kept: its rows need no new memory
   terminal_.present(image);
   dirty_ = false;
   damage_.restart();

@@ -173,18 +173,20 @@ class Console {
   void capturePlain(std::string* sink) { plainSink_ = sink; }
 
  private:
-  // The index in cells_ of a 1-based row and column.
-  std::size_t indexOf(int row, int column) const {
-    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
-  }
-  Cell& cell(int row, int column) { return cells_[indexOf(row, column)]; }
+  // The cells of a 1-based row.
+  Cell* rowCells(int row) { return rowAt_[static_cast<std::size_t>(row - 1)]; }
+  const Cell* rowCells(int row) const { return rowAt_[static_cast<std::size_t>(row - 1)]; }
+  Cell& cell(int row, int column) { return rowCells(row)[column - 1]; }
   // Writes one single-width cell at the 1-based row and column, blanking
   // what is left of a wide character it cuts.
   void putCell(int row, int column, const Cell& cell);
-  // Before the cells from index `from` up to `to` (not included) of
-  // cells_ are written over: the halves of wide characters outside them
-  // become blanks.
-  void splitWide(std::size_t from, std::size_t to);
+  // Before the cells from (row, column) up to (lastRow, end) (1-based,
+  // `end` not included) are written over: the halves of wide characters
+  // outside them become blanks. Returns whether one did.
+  bool splitWide(int row, int column, int lastRow, int end);
+  bool splitWide(int row, int column, int end) { return splitWide(row, column, row, end); }
+  // Rows `first` to `last` (1-based) blank in `attribute`.
+  void blankRows(int first, int last, std::uint8_t attribute);
   // Rows `first` to `last` (1-based) are about to change.
   void touch(int first, int last) {
     ++changes_;
@@ -214,12 +216,16 @@ class Console {
   int rows_ = 25;
   int columns_ = kScreenColumns;
   std::vector<Cell> cells_;
+  // Where each row's cells are in cells_: a scroll turns the rows' places
+  // round instead of moving their cells.
+  std::vector<Cell*> rowAt_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool wrapPending_ = false;  // the last column was written; the next character goes to the next row
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
   ScreenDamage damage_;  // the changes since the last present
+  ScreenImage image_;    // what present hands over, kept so its record's rows are not allocated anew
   std::uint64_t changes_ = 0;
   std::string* plainSink_ = nullptr;
   std::string formatted_;  // printFormatted's line

@@ -400,10 +400,10 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   // Rows that show blanks in those colours already (a screen just cleared)
   // need no blanking. A row known exactly is compared as frame cells; any
   // other holds a cell no frame has.
-  std::fill(blankRow_.begin(), blankRow_.end(), Cell{U' ', fill});
+  fillCells(blankRow_.data(), blankRow_.size(), Cell{U' ', fill});
   bool blank = true;
   for (int t = top; t <= bottom && blank; ++t)
-    blank = exact_[static_cast<std::size_t>(t)] && std::equal(blankRow_.begin(), blankRow_.end(), exactRow(t));
+    blank = exact_[static_cast<std::size_t>(t)] && sameCells(blankRow_.data(), exactRow(t), blankRow_.size());
   if (blank) return false;
   int rewritten = 0;
   for (int t = top; t <= bottom; ++t) {
@@ -433,8 +433,7 @@ std::uint64_t FrameWriter::shownRowHash(int row, std::uint64_t unknown) const {
 // it is (all its cells); false says nothing.
 bool FrameWriter::knownSame(const Frame& f, int row) const {
   if (!exact_[static_cast<std::size_t>(row)]) return false;
-  const Cell* cells = frameRow(f, row);
-  return std::equal(cells, cells + width_, exactRow(row));
+  return sameCells(frameRow(f, row), exactRow(row), static_cast<std::size_t>(width_));
 }
 
 // Takes row `row` of screen_ into exactCells_ after it changed.
@@ -455,8 +454,8 @@ void FrameWriter::noteRow(int row) {
 // Terminal row `row` was made all blanks in `fill`: screen_ and exactCells_
 // take them.
 void FrameWriter::noteBlankRow(int row, std::uint16_t fill) {
-  std::fill_n(heldRow(row), width_, Shown{U' ', fill});
-  std::fill_n(exactRow(row), width_, Cell{U' ', static_cast<std::uint8_t>(fill)});
+  fillCells(heldRow(row), static_cast<std::size_t>(width_), Shown{U' ', fill});
+  fillCells(exactRow(row), static_cast<std::size_t>(width_), Cell{U' ', static_cast<std::uint8_t>(fill)});
   exact_[static_cast<std::size_t>(row)] = fill <= 0xFF;
 }
 
@@ -477,9 +476,12 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
   const Cell* row = frameRow(f, t);
   // A row known exactly is compared as frame cells.
   const Cell* exact = exact_[static_cast<std::size_t>(t)] ? exactRow(t) : nullptr;
-  auto same = [&](int c) { return exact ? exact[c] == row[c] : sameCell(f, t, c); };
+  auto same = [&](int c) { return exact ? dolv::sameCell(exact[c], row[c]) : sameCell(f, t, c); };
   int first = 0;
-  if (exact) first = static_cast<int>(std::mismatch(row, row + width, exact).first - row);
+  if (exact)
+    first = static_cast<int>(
+        std::mismatch(row, row + width, exact, [](const Cell& a, const Cell& b) { return dolv::sameCell(a, b); }).first -
+        row);
   while (first < width && same(first)) ++first;
   if (first == width) return;
   // Cell `first` differs, so the search from the end stops at it.
@@ -495,7 +497,7 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
   bool erasable = !s_.clearToEnd.empty() && end.character == U' ' && end.width == 1 && erasesInColours();
   if (erasable) {
     int blankFrom = width;
-    while (blankFrom > 0 && row[blankFrom - 1] == end) --blankFrom;
+    while (blankFrom > 0 && dolv::sameCell(row[blankFrom - 1], end)) --blankFrom;
     int from = std::max(blankFrom, first);
     while (from <= last && same(from)) ++from;
     if (from <= last && width - from > static_cast<int>(s_.clearToEnd.size()) && shown(t, from).width != 0)

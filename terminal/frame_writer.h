@@ -90,6 +90,9 @@ class FrameWriter {
     int cursorColumn = 0;
     const ScreenDamage* damage = nullptr;
     int width = kScreenColumns;
+    // When given, row r's cells start at rowCells[r] instead of at
+    // cells + r * width.
+    const Cell* const* rowCells = nullptr;
   };
   // Appends to `out` the bytes that make the terminal show `frame`.
   void update(const Frame& frame, std::string& out);
@@ -150,6 +153,7 @@ class FrameWriter {
   std::uint64_t shownRowHash(int row, std::uint64_t unknown) const;
   // Row `row` of the frame, `width_` cells of it drawn.
   static const Cell* frameRow(const Frame& f, int row) {
+    if (f.rowCells) return f.rowCells[row];
     return f.cells + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(f.width);
   }
   // Terminal row `row` of screen_ and of exactCells_.

@@ -484,40 +484,33 @@ void TtyTerminal::present(const ScreenImage& image) {
 
 // The image's cells into cells_, which holds the image before it. Where
 // the image's damage record says how the two differ, only that is copied:
-// the moved rows as one move, and the changed rows.
+// the moved rows change places, as the console's did, and the changed rows
+// are copied.
 void TtyTerminal::keepImage(const ScreenImage& image, int rows, int columns) {
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
   const auto width = static_cast<std::ptrdiff_t>(columns);
   const ScreenDamage& d = image.damage;
-  if (!image.cells) {
-    cells_.assign(count, Cell{});
-    return;
-  }
-  const bool follows = haveImage_ && d.known && cells_.size() == count && rows == imageRows_ &&
+  const bool given = image.cells || image.rowCells;
+  const bool follows = given && haveImage_ && d.known && cells_.size() == count && rows == imageRows_ &&
                        columns == imageColumns_ && image.columns == columns;
   const int moved = d.scroll > 0 ? d.scroll : -d.scroll;
   const bool bandFits = d.scroll == 0 || (d.scrollTop >= 0 && d.scrollBottom < rows && moved <= d.scrollBottom - d.scrollTop);
   if (!follows || !bandFits) {
-    cells_.resize(count);
-    const int given = std::max(image.columns, 1);
-    if (given == columns) {
-      std::copy_n(image.cells, count, cells_.begin());
-    } else {
-      for (int r = 0; r < rows; ++r)
-        std::copy_n(image.cells + static_cast<std::ptrdiff_t>(r) * given, columns, cells_.begin() + r * width);
+    cells_.assign(count, Cell{});
+    rowAt_.resize(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      rowAt_[static_cast<std::size_t>(r)] = cells_.data() + r * width;
+      if (given) std::copy_n(image.row(r), columns, rowAt_[static_cast<std::size_t>(r)]);
     }
     return;
   }
-  auto rowAt = [&](int r) { return cells_.begin() + r * width; };
-  // Row by row, as the console moved them; the rows that came in are
-  // among the changed ones.
-  if (d.scroll > 0) {
-    for (int r = d.scrollTop; r + d.scroll <= d.scrollBottom; ++r) std::copy_n(rowAt(r + d.scroll), columns, rowAt(r));
-  } else if (d.scroll < 0) {
-    for (int r = d.scrollBottom; r + d.scroll >= d.scrollTop; --r) std::copy_n(rowAt(r + d.scroll), columns, rowAt(r));
+  // The rows that came in are among the changed ones.
+  if (d.scroll != 0) {
+    const auto band = rowAt_.begin() + d.scrollTop, bandEnd = rowAt_.begin() + d.scrollBottom + 1;
+    std::rotate(band, d.scroll > 0 ? band + d.scroll : bandEnd + d.scroll, bandEnd);
   }
   for (int r = 0; r < rows; ++r)
-    if (d.rowChanged(r)) std::copy_n(image.cells + r * width, columns, rowAt(r));
+    if (d.rowChanged(r)) std::copy_n(image.row(r), columns, rowAt_[static_cast<std::size_t>(r)]);
 }
 
 void TtyTerminal::draw() {
@@ -530,21 +523,14 @@ void TtyTerminal::draw() {
 void TtyTerminal::appendFrame(std::string& out) {
   const int lines = lines_;
   const int shown = std::min(lines, imageRows_);
-  const auto width = static_cast<std::ptrdiff_t>(imageColumns_);
   // The frame in terminal rows: the model's own, except that a short
   // terminal keeps the model's last row (the status row) on its own last row.
-  const Cell* cells = cells_.data();
-  if (lines < imageRows_) {
-    cutCells_.resize(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width));
-    const auto statusRow = cells_.begin() + static_cast<std::ptrdiff_t>(imageRows_ - 1) * width;
-    std::copy_n(cells_.begin(), (lines - 1) * width, cutCells_.begin());
-    std::copy_n(statusRow, width, cutCells_.begin() + static_cast<std::ptrdiff_t>(lines - 1) * width);
-    cells = cutCells_.data();
-  }
+  frameRows_.assign(rowAt_.begin(), rowAt_.begin() + shown);
+  if (lines >= 1 && lines < imageRows_) frameRows_[static_cast<std::size_t>(lines - 1)] = rowAt_.back();
   FrameWriter::Frame f;
   f.lines = lines;
   f.columns = columns_;
-  f.cells = cells;
+  f.rowCells = frameRows_.data();
   f.width = imageColumns_;
   f.shown = shown;
   f.textTop = 1;

@@ -119,7 +119,8 @@ class TtyTerminal : public Terminal {
 
   // The last image presented, kept so a resize or a resume can show it again.
   std::vector<Cell> cells_;
-  std::vector<Cell> cutCells_;  // the frame of a terminal shorter than the image
+  std::vector<Cell*> rowAt_;              // where each row of the image is in cells_
+  std::vector<const Cell*> frameRows_;  // the image's rows as the terminal's rows show them
   int imageRows_ = 25, imageColumns_ = kScreenColumns;
   int cursorRow_ = 1, cursorColumn_ = 1;
   int cursorLine(int lines) const;  // the terminal row of the model's cursor, -1: none
