@@ -14,6 +14,8 @@
 #include "screen/screen_size.h"
 #include "screen/text_row.h"
 #include "screen/wrap_view.h"
+#include "text/decode.h"
+#include "text/unicode.h"
 
 namespace dolv {
 namespace {
@@ -177,6 +179,21 @@ std::int32_t toLine(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The leading characters of UTF-8 `text` that take at most `cells` cells
+// as the console prints them.
+std::string_view cutToCells(std::string_view text, int cells) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const text::CharRead r = text::readChar(Charset::Utf8, text.substr(at));
+    const int width = r.valid ? text::displayWidth(r.character) : 1;
+    const int taken = width < 0 ? 1 : width;
+    if (taken > cells) break;
+    cells -= taken;
+    at += static_cast<std::size_t>(r.length);
+  }
+  return text.substr(0, at);
+}
+
 }  // namespace
 
 std::int32_t RINSTR(std::string_view text, std::string_view pattern) {
@@ -242,7 +259,11 @@ void searchDocument(Viewer& viewer, std::string_view text, std::int32_t start, s
     console.setColours(status.foreground, status.background);
     console.moveCursor(2, 1);
     console.clearToEndOfRow();
-    console.printCharacters("String \"" + wanted + "\" not found", true);
+    // The message stays on its row: a search text too long for it is cut,
+    // never the words that say what happened.
+    constexpr std::string_view kBefore = "String \"", kAfter = "\" not found";
+    const int room = std::max(console.columns() - static_cast<int>(kBefore.size() + kAfter.size()), 0);
+    console.printCharacters(std::string(kBefore) + std::string(cutToCells(wanted, room)) + std::string(kAfter), true);
     viewer.run.keepRow = 2;
     return;
   }

@@ -227,6 +227,28 @@ void Console::newLine() {
   emitPlain("\n");
 }
 
+void Console::wrapToNextRow() {
+  newLine();
+  if (!wrapClearsRow_ || !fullScreen_) return;
+  const std::size_t at = indexOf(cursorRow_, 1);
+  splitWide(at, at + static_cast<std::size_t>(columns_));
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(at), columns_, Cell{' ', currentAttribute()});
+  touch(cursorRow_, cursorRow_);
+  markPrinted(cursorRow_);
+}
+
+void Console::keepWordWhole(int length) {
+  if (!wrapClearsRow_ || !fullScreen_ || wrapPending_ || cursorColumn_ == 1) return;
+  if (length > columns_ || cursorColumn_ + length - 1 <= columns_) return;
+  const std::size_t at = indexOf(cursorRow_, cursorColumn_);
+  const std::size_t end = indexOf(cursorRow_, columns_) + 1;
+  splitWide(at, end);
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(at), cells_.begin() + static_cast<std::ptrdiff_t>(end),
+            Cell{' ', currentAttribute()});
+  touch(cursorRow_, cursorRow_);
+  wrapPending_ = true;
+}
+
 void Console::putCell(int row, int column, const Cell& c) {
   splitWide(row, column, column + 1);
   cell(row, column) = c;
@@ -234,7 +256,7 @@ void Console::putCell(int row, int column, const Cell& c) {
 }
 
 void Console::putGlyph(std::uint8_t character) {
-  if (wrapPending_) newLine();
+  if (wrapPending_) wrapToNextRow();
   putCell(cursorRow_, cursorColumn_, Cell{cp437ToUnicode(character), currentAttribute()});
   markPrinted(cursorRow_);
   // Bytes 10 and 13 of the plain stream are its line ends.
@@ -253,7 +275,15 @@ void Console::putGlyph(std::uint8_t character) {
 }
 
 void Console::printText(std::string_view text, bool lineBreak) {
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c > ' ' && (i == 0 || text[i - 1] == ' ')) {
+      std::size_t end = i;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ') ++end;
+      keepWordWhole(static_cast<int>(end - i));
+    } else if (c == ' ' && wrapPending_ && wrapClearsRow_ && fullScreen_) {
+      continue;  // a row never starts with the blank between two words
+    }
     switch (c) {
       case 7:
         beep();
@@ -393,12 +423,12 @@ int Console::putCharacter(char32_t c, std::string_view utf8) {
   if (width < 0) c = 0xFFFD;
   int cells = width < 0 ? 1 : width;
   if (cells > 0) {
-    if (wrapPending_) newLine();
+    if (wrapPending_) wrapToNextRow();
     if (cells == 2 && cursorColumn_ == columns_) {
       // No room for both halves: the character starts the next row.
       putCell(cursorRow_, cursorColumn_, Cell{' ', currentAttribute()});
       wrapPending_ = true;
-      newLine();
+      wrapToNextRow();
       ++cells;
     }
     writeCell(cursorRow_, cursorColumn_, Cell{c, currentAttribute(), static_cast<std::uint8_t>(width < 0 ? 1 : width)});

@@ -95,6 +95,12 @@ class Console {
   // and scrolling rules of the console (rows 1 to R-1 scroll, the last row
   // never does; a full row written on the last row scrolls nothing).
   void printText(std::string_view text, bool lineBreak);
+  // In the whole window printing that runs past the right edge goes on in a
+  // row of its own: the row it runs on to is blanked in the colours in force
+  // first, and printText starts a word on the next row when it would not fit
+  // on this one (one wider than the screen is broken at the edge). So a
+  // prompt longer than a narrow screen's row never shows the text beside it.
+  void setWrapClearsRow(bool on) { wrapClearsRow_ = on; }
   // Prints every byte of `text` as its glyph, with the same scrolling rules:
   // text from outside (options, the init file, the environment, names) never
   // moves the cursor, clears or beeps. In plain mode a line end or return
@@ -206,6 +212,10 @@ class Console {
   }
   void noticeResize();
   void newLine();
+  // The next row, for printing that ran past the right edge.
+  void wrapToNextRow();
+  // Before a word of `length` cells printed at the cursor.
+  void keepWordWhole(int length);
   void scrollUp();
   void emitPlain(std::string_view text);
   void dropUnreadPresses();
@@ -222,6 +232,7 @@ class Console {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool wrapPending_ = false;  // the last column was written; the next character goes to the next row
+  bool wrapClearsRow_ = false;
   bool cursorVisible_ = false;
   bool dirty_ = true;  // the model changed since the last present
   ScreenDamage damage_;  // the changes since the last present

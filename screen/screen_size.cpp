@@ -54,6 +54,7 @@ void toggleScreenSize(Console& console, ViewState& view) {
 
 bool fitScreenToTerminal(Console& console, ViewState& view) {
   if (!view.fitWindow) return false;
+  console.setWrapClearsRow(true);
   Terminal& terminal = console.terminal();
   const int rows = view.filled ? std::clamp(terminal.rows(), kMinFittedRows, kMaxTerminalRows) : kNormalRows;
   const int columns = std::clamp(terminal.columns(), 1, kMaxTerminalColumns);
