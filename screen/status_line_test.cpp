@@ -16,7 +16,7 @@ constexpr const char* kDatedTemplate =
     "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
 
 // The status line as a screen `width` columns wide shows it.
-std::string shownAt(const char* printTemplate, bool dated, std::vector<std::int64_t> numbers, int width) {
+std::string shownAt(const char* printTemplate, bool dated, const std::vector<std::int64_t>& numbers, int width) {
   FakeSystem system;
   FakeTerminal terminal{system};
   Console console{terminal, system};

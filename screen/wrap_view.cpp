@@ -87,7 +87,8 @@ void setTopRow(ViewState& view, RowPlace place) {
 
 std::int32_t lastLineShown(Console& console, Document& doc, ViewState& view) {
   const int shown = std::max(visibleTextRows(console, view), 1);
-  if (!view.wrap) return std::min<std::int64_t>(std::int64_t{view.topLine} + shown - 1, doc.lineCount);
+  if (!view.wrap)
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{view.topLine} + shown - 1, doc.lineCount));
   WrapRows rows(doc, textWidth(console), view.wrapRows);
   return rows.step(topRow(rows, view), shown - 1).line;
 }
