@@ -230,9 +230,8 @@ void Console::newLine() {
 void Console::wrapToNextRow() {
   newLine();
   if (!wrapClearsRow_ || !fullScreen_) return;
-  const std::size_t at = indexOf(cursorRow_, 1);
-  splitWide(at, at + static_cast<std::size_t>(columns_));
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(at), columns_, Cell{' ', currentAttribute()});
+  splitWide(cursorRow_, 1, columns_ + 1);
+  std::fill_n(rowCells(cursorRow_), columns_, Cell{' ', currentAttribute()});
   touch(cursorRow_, cursorRow_);
   markPrinted(cursorRow_);
 }
@@ -240,11 +239,8 @@ void Console::wrapToNextRow() {
 void Console::keepWordWhole(int length) {
   if (!wrapClearsRow_ || !fullScreen_ || wrapPending_ || cursorColumn_ == 1) return;
   if (length > columns_ || cursorColumn_ + length - 1 <= columns_) return;
-  const std::size_t at = indexOf(cursorRow_, cursorColumn_);
-  const std::size_t end = indexOf(cursorRow_, columns_) + 1;
-  splitWide(at, end);
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(at), cells_.begin() + static_cast<std::ptrdiff_t>(end),
-            Cell{' ', currentAttribute()});
+  splitWide(cursorRow_, cursorColumn_, columns_ + 1);
+  for (int c = cursorColumn_; c <= columns_; ++c) cell(cursorRow_, c) = Cell{' ', currentAttribute()};
   touch(cursorRow_, cursorRow_);
   wrapPending_ = true;
 }
