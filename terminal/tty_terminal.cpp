@@ -1,7 +1,5 @@
 #include "terminal/tty_terminal.h"
 
-#include <term.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,35 +8,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/posix_io.h"
-#include "text/cp437.h"
 #include "terminal/key_table.h"
+#include "terminal/terminfo.h"
 #include "terminal/tty_input.h"
 #include "terminal/tty_signals.h"
 #include "text/visible_text.h"
-
-// term.h defines macros named after capabilities; none may leak below.
-#undef lines
-#undef columns
-#undef newline
 
 namespace dolv {
 
 namespace {
 
-constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1006h\x1b[?1004h";
-constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
 // xterm as shipped sends Alt-m as the character U+00ED (its metaSendsEscape
 // is off, eightBitInput on), which would leave every Alt command dead. Its
 // modes 1036 and 1039 make Alt and Meta send ESC first: saved, set, and put
@@ -62,50 +50,6 @@ void restoreOnTerminate() {
   std::abort();
 }
 
-// (char*)-1 is how terminfo marks a cancelled capability.
-// NOLINTNEXTLINE(performance-no-int-to-ptr)
-bool usableString(const char* s) { return s && s != reinterpret_cast<const char*>(-1); }
-
-// A string capability of the terminal as given, without its padding (the
-// delays "$<5>" that old terminals needed are not sent as text); empty when
-// the terminal lacks it.
-std::string capabilityText(const char* s) {
-  if (!usableString(s)) return {};
-  return std::strstr(s, "$<") ? withoutPadding(s) : std::string(s);  // most strings hold no padding
-}
-
-// The loaded description, as term.h's names reach it. A standard capability
-// is read through its term.h name (`cursor_address`, an element of the
-// description's arrays, see terminfo_variables(3)), and the terminal's own
-// (extended) strings are found among the description's names: the library's
-// look-up by name (tigetstr) would first build its table of all capability
-// names and then search it at every call.
-const TERMTYPE& loadedEntry() { return *reinterpret_cast<const TERMTYPE*>(cur_term); }
-
-// The extended string capabilities `names` of the loaded description, each
-// null where it has none. Its extended names follow one another as booleans,
-// numbers, strings, and its extended strings end its string array, in the
-// same order.
-template <std::size_t N>
-std::array<const char*, N> extendedStrings(const std::array<std::string_view, N>& names) {
-  std::array<const char*, N> found{};
-  const TERMTYPE& t = loadedEntry();
-  const int count = t.ext_Strings;
-  const char* const* extNames = t.ext_Names + t.ext_Booleans + t.ext_Numbers;
-  const char* const* values = t.Strings + (t.num_Strings - count);
-  for (int i = 0; i < count; ++i) {
-    for (std::size_t k = 0; k < N; ++k)
-      if (!found[k] && names[k] == extNames[i]) found[k] = values[i];
-  }
-  return found;
-}
-
-// A number capability, -1 when the terminal lacks it.
-int numberCapability(const char* name) {
-  const int n = ::tigetnum(const_cast<char*>(name));
-  return n < 0 ? -1 : n;
-}
-
 // The whole number that environment variable `name` holds, where it lies in
 // `least`..`most`.
 std::optional<int> environmentNumber(const char* name, long least, long most) {
@@ -115,136 +59,6 @@ std::optional<int> environmentNumber(const char* name, long least, long most) {
   const long v = std::strtol(e, &end, 10);
   if (!end || *end || v < least || v > most) return std::nullopt;
   return static_cast<int>(v);
-}
-
-// A boolean capability as term.h's names give it: absent or cancelled is false.
-bool flag(int value) { return value > 0; }
-
-// The terminfo library's description of terminal type `term`, set up on the
-// terminal `fd`, or on none (-1) before one is open: the library would only
-// ask it for its size, which the viewer asks itself. Once per process: TERM
-// does not change while the viewer runs. Asked for another type (as tests
-// do), the library's last description is freed and the new one set up.
-bool loadDescription(const char* term, int fd) {
-  static std::string loaded;
-  static bool known = false;
-  if (!loaded.empty() && loaded == term) return known;
-  if (cur_term) ::del_curterm(cur_term);
-  int err = 0;
-  // A type the library calls hardcopy or generic still gets a description
-  // (err 1); it is refused below for what it lacks, as any other would be.
-  known = ::setupterm(term, fd, &err) == 0 || (err == 1 && cur_term);
-  loaded = term;
-  return known;
-}
-
-// The mouse buttons of terminal type `term`: two where its description
-// reports the mouse, except on the linux console.
-int mouseButtonsOf(const char* term) {
-  if (!term || !*term || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0) return 0;
-  return loadDescription(term, -1) && !capabilityText(key_mouse).empty() ? 2 : 0;
-}
-
-void writePlainBytes(int fd, std::string_view bytes) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &old);
-  writeAll(fd, bytes);
-  ::sigaction(SIGPIPE, &old, nullptr);
-}
-
-// The strings the terminal's keys send, with their codes, where its
-// description has them: the standard key capabilities, then the modified
-// arrows and paging keys that xterm-like descriptions add under their own
-// (extended) names. Where two give the same bytes the later one counts.
-std::vector<KeySequence> terminfoKeys() {
-  const auto modified = extendedStrings<8>({"kLFT5", "kRIT5", "kNXT5", "kPRV5", "kHOM5", "kEND5", "kUP5", "kDN5"});
-  const std::pair<const char*, int> keys[] = {
-      {key_f1, extendedKeyCode(kScanF1)},
-      {key_f2, extendedKeyCode(kScanF2)},
-      {key_f3, extendedKeyCode(kScanF3)},
-      {key_f4, extendedKeyCode(kScanF4)},
-      {key_f5, extendedKeyCode(kScanF5)},
-      {key_f6, extendedKeyCode(kScanF6)},
-      {key_f7, extendedKeyCode(kScanF7)},
-      {key_f8, extendedKeyCode(kScanF8)},
-      {key_f9, extendedKeyCode(kScanF9)},
-      {key_f10, extendedKeyCode(kScanF10)},
-      {key_f11, extendedKeyCode(kScanF11)},
-      {key_f12, extendedKeyCode(kScanF12)},
-      {key_f49, extendedKeyCode(kScanAltF1)},  // Alt-F1 as xterm describes it
-      {key_home, extendedKeyCode(kScanHome)},
-      {key_end, extendedKeyCode(kScanEnd)},
-      {key_ppage, extendedKeyCode(kScanPgUp)},
-      {key_npage, extendedKeyCode(kScanPgDn)},
-      {key_up, extendedKeyCode(kScanUp)},
-      {key_down, extendedKeyCode(kScanDown)},
-      {key_left, extendedKeyCode(kScanLeft)},
-      {key_right, extendedKeyCode(kScanRight)},
-      {key_ic, extendedKeyCode(kScanIns)},
-      {key_dc, extendedKeyCode(kScanDel)},
-      {key_btab, extendedKeyCode(kScanShiftTab)},
-      {modified[0], extendedKeyCode(kScanCtrlLeft)},   // kLFT5
-      {modified[1], extendedKeyCode(kScanCtrlRight)},  // kRIT5
-      {modified[2], extendedKeyCode(kScanCtrlPgDn)},   // kNXT5
-      {modified[3], extendedKeyCode(kScanCtrlPgUp)},   // kPRV5
-      {modified[4], extendedKeyCode(kScanCtrlHome)},   // kHOM5
-      {modified[5], extendedKeyCode(kScanCtrlEnd)},    // kEND5
-      {modified[6], extendedKeyCode(kScanCtrlUp)},     // kUP5
-      {modified[7], extendedKeyCode(kScanCtrlDown)},   // kDN5
-      {key_enter, kEnterCode},
-  };
-  std::vector<KeySequence> found;
-  found.reserve(std::size(keys));
-  for (const auto& [value, code] : keys) {
-    std::string bytes = capabilityText(value);
-    if (!bytes.empty()) found.push_back({std::move(bytes), code});
-  }
-  return found;
-}
-
-// The terminal's description as the frame writer uses it.
-TerminalStrings terminalStrings() {
-  TerminalStrings s;
-  const std::pair<const char*, std::string TerminalStrings::*> strings[] = {
-      {clear_screen, &TerminalStrings::clearScreen},
-      {clr_eol, &TerminalStrings::clearToEnd},
-      {exit_attribute_mode, &TerminalStrings::attributesOff},
-      {enter_bold_mode, &TerminalStrings::bold},
-      {enter_blink_mode, &TerminalStrings::blink},
-      {enter_reverse_mode, &TerminalStrings::reverse},
-      {cursor_invisible, &TerminalStrings::cursorHidden},
-      {cursor_normal, &TerminalStrings::cursorShown},
-      {carriage_return, &TerminalStrings::carriageReturn},
-      {scroll_forward, &TerminalStrings::newline},
-      {scroll_reverse, &TerminalStrings::reverseIndex},
-      {cursor_address, &TerminalStrings::cursorAddress},
-      {change_scroll_region, &TerminalStrings::scrollRegion},
-      {parm_index, &TerminalStrings::scrollForward},
-      {parm_rindex, &TerminalStrings::scrollReverse},
-      {parm_right_cursor, &TerminalStrings::cursorRight},
-      {set_a_foreground, &TerminalStrings::foreground},
-      {set_a_background, &TerminalStrings::background},
-  };
-  for (const auto& [value, field] : strings) {
-    std::string text = capabilityText(value);
-    if (!text.empty() || (s.*field).empty()) s.*field = std::move(text);  // cr and ind keep their defaults
-  }
-  // term.h's numbers are shorts: a count of colours above 32767 reads as
-  // 32767, and only whether there are 8 or 16 counts.
-  const int colours = max_colors;
-  s.colours = colours > 0 ? colours : 0;
-  s.backgroundErase = flag(back_color_erase);
-  s.autoMargins = flag(auto_right_margin);
-  s.eatNewline = flag(eat_newline_glitch);
-  const std::string home = capabilityText(cursor_home), toEnd = capabilityText(clr_eos);
-  if (s.clearScreen.empty() && !home.empty() && !toEnd.empty()) s.clearScreen = home + toEnd;
-  // A terminal that wraps as soon as the last column is written has its
-  // auto margins turned off while the viewer shows its screen, where it can.
-  if (s.autoMargins && !s.eatNewline && !capabilityText(exit_am_mode).empty() && !capabilityText(enter_am_mode).empty())
-    s.autoMargins = false;
-  return s;
 }
 
 }  // namespace
@@ -315,7 +129,8 @@ Result<void> TtyTerminal::enterFullScreen() {
     ::close(s->fd);
     return fail("the terminal type '" + shownTerm + "' is unknown");
   }
-  if (capabilityText(cursor_address).empty()) {
+  const ModeStrings modes = modeStrings();
+  if (!modes.canAddress) {
     ::close(s->fd);
     return fail("the terminal type '" + shownTerm + "' cannot move the cursor");
   }
@@ -338,23 +153,22 @@ Result<void> TtyTerminal::enterFullScreen() {
   keyTable_ = std::make_unique<KeyTable>(terminfoKeys());
   s->source = std::make_unique<TtySource>(s->fd, *keyTable_, delay);
   mouseButtons_ = mouseButtonsOf(term);
-  beepString_ = capabilityText(bell);
+  beepString_ = modes.beep;
   if (beepString_.empty()) beepString_ = "\a";
   TerminalStrings strings = terminalStrings();
   if (ownColours_) strings.colours = 0;
-  marginsOff_ = !strings.autoMargins && flag(auto_right_margin);
+  marginsOff_ = !strings.autoMargins && modes.autoMargins;
   writer_ = std::make_unique<FrameWriter>(strings, utf8_);
 
-  enterString_ = capabilityText(enter_ca_mode) + capabilityText(keypad_xmit) + kAltModesOn;
-  if (marginsOff_) enterString_ += capabilityText(exit_am_mode);
+  enterString_ = modes.enterScreen + modes.keypadOn + kAltModesOn;
+  if (marginsOff_) enterString_ += modes.marginsOff;
   // What setLeaveString puts after the writer's reset, read here while the
   // description is surely the one loaded for this terminal.
-  leaveModesString_ = capabilityText(keypad_local);
-  if (marginsOff_) leaveModesString_ += capabilityText(enter_am_mode);
-  const std::string userScreen = capabilityText(exit_ca_mode);
-  ownScreen_ = !userScreen.empty();
-  if (!ownScreen_) clearBelow_ = capabilityText(clr_eos);
-  leaveModesString_ += userScreen;
+  leaveModesString_ = modes.keypadOff;
+  if (marginsOff_) leaveModesString_ += modes.marginsOn;
+  ownScreen_ = !modes.leaveScreen.empty();
+  if (!ownScreen_) clearBelow_ = modes.clearBelow;
+  leaveModesString_ += modes.leaveScreen;
   clearPendingSignals();
   setEmergencyRestore(s->fd, s->userModes);
   s->signals.installFullScreen();
@@ -402,15 +216,6 @@ void TtyTerminal::useMouse(bool on) {
     setLeaveString();
     if (!suspended_) writeOut(on ? kMouseOn : kMouseOff);
   }
-}
-
-// Mouse reports in plain mode, on only inside a key wait.
-void TtyTerminal::setPlainMouse(bool on) {
-  if (on == plainMouse_) return;
-  const int fd = plainTty();
-  if (fd < 0) return;
-  plainMouse_ = on;
-  writeAll(fd, on ? kMouseOn : kMouseOff);
 }
 
 void TtyTerminal::writeOut(const std::string& bytes) {
@@ -599,11 +404,6 @@ void TtyTerminal::actOnSignals() {
   }
 }
 
-void TtyTerminal::putBackPlainWait() {
-  setPlainMouse(false);
-  ::tcsetattr(plainWait_->fd, TCSANOW, &plainWait_->user);
-}
-
 TtyTerminal::Read TtyTerminal::readOne(int timeoutMs) {
   screen_->source->beginKey();
   DecodedInput in = decoder_.next(*screen_->source, timeoutMs);
@@ -717,18 +517,6 @@ void TtyTerminal::beep() {
   if (fd >= 0) writeAll(fd, "\a");
 }
 
-// The size outside full screen: of the terminal, or of standard output.
-struct winsize TtyTerminal::plainSize() {
-  struct winsize w {};
-  int fd = plainTty();
-  if ((fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) ||
-      (::ioctl(1, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0))
-    return w;
-  w.ws_row = 25;
-  w.ws_col = 80;
-  return w;
-}
-
 int TtyTerminal::rows() { return fullScreen_ ? lines_ : plainSize().ws_row; }
 
 int TtyTerminal::columns() { return fullScreen_ ? columns_ : plainSize().ws_col; }
@@ -752,85 +540,9 @@ void TtyTerminal::resume() {
   enterModes();
 }
 
-void TtyTerminal::writePlain(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size() + cp437.size() / 2);
-  for (char ch : cp437) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == 10)
-      out += '\n';
-    else if (c == 13)
-      out += '\r';
-    else
-      appendGlyph(out, c, utf8_);
-  }
-  writePlainBytes(1, out);
-}
-
 int TtyTerminal::openTerminal() {
   if (givenFd_ >= 0) return ::fcntl(givenFd_, F_DUPFD_CLOEXEC, 0);
   return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-}
-
-int TtyTerminal::plainTty() {
-  if (plainFd_ < 0) plainFd_ = openTerminal();
-  return plainFd_;
-}
-
-bool TtyTerminal::plainWait(int timeoutMs) {
-  if (!keys_.empty()) return true;
-  int fd = plainTty();
-  PlainWait wait;
-  wait.fd = fd;
-  if (fd < 0 || ::tcgetattr(fd, &wait.user) != 0) {
-    // The terminal went away (EIO; after a hang-up /dev/tty cannot even be
-    // opened, ENXIO): no key can come, and a caller waiting for one would
-    // spin. That ends the viewer as the hang-up would have.
-    if (errno == EIO || errno == ENXIO) {
-      noteTerminalGone();
-      actOnSignals();
-    }
-    return false;
-  }
-  wait.ours = wait.user;
-  wait.ours.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  wait.ours.c_lflag |= NOFLSH;  // as in full screen: a signal key flushes nothing the wait wrote
-  wait.ours.c_cc[VMIN] = 1;
-  wait.ours.c_cc[VTIME] = 0;
-
-  SignalSet signals;
-  clearPendingSignals();
-  signals.installPlainWait();
-  plainWait_ = &wait;
-  ::tcsetattr(fd, TCSANOW, &wait.ours);
-  setPlainMouse(mouseWanted_);
-  mouseChanged_ = false;
-  double deadline = monotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
-  while (keys_.empty() && !mouseChanged_) {
-    int left = -1;
-    if (timeoutMs >= 0) {
-      double ms = deadline - monotonicMs();
-      left = ms <= 0 ? 0 : static_cast<int>(ms) + 1;
-    }
-    int r = waitReadable(fd, left);
-    actOnSignals();
-    if (r > 0) {
-      if (readPlainInput(fd, keys_, mouse_)) mouseChanged_ = true;
-      continue;
-    }
-    if (r == 0) break;
-  }
-  if (plainMouse_) {
-    setPlainMouse(false);
-    // The release of a click that ended the wait may be on its way already;
-    // it must not reach the shell after the viewer ends.
-    if (mouseChanged_) ::tcflush(fd, TCIFLUSH);
-  }
-  ::tcsetattr(fd, TCSANOW, &wait.user);
-  plainWait_ = nullptr;
-  const bool input = !keys_.empty() || mouseChanged_;
-  mouseChanged_ = false;
-  return input;
 }
 
 }  // namespace dolv

@@ -21,6 +21,9 @@
 // sequences of KeyTable, with a short delay for the rest of a sequence
 // (tty_input).
 //
+// The description is read in terminfo.cpp, plain mode (output and key
+// waits outside full screen) is in tty_plain.cpp.
+//
 // One TtyTerminal per process: the signal paths reach it through a
 // process-wide pointer.
 #pragma once
@@ -80,6 +83,10 @@ class TtyTerminal : public Terminal {
   bool unicodeGlyphs() const override { return utf8_; }
 
  private:
+  // Button-event tracking with SGR reports, and focus reports (a lost
+  // release is then cleared).
+  static constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1006h\x1b[?1004h";
+  static constexpr const char* kMouseOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l";
   enum class Read { Nothing, Consumed, Input };
   Read readOne(int timeoutMs);
   void actOnSignals();
