@@ -7,7 +7,8 @@
 // changed field of the status row costs one cursor move and the field. All
 // strings come from the terminal's description (terminfo), so the writer
 // itself knows no terminal; it never writes a byte of the cells as anything
-// but its glyph.
+// but its glyph. Its scrolls are in frame_scroll.cpp, the expansion of the
+// strings in capability.cpp.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "terminal/capability.h"
 
 namespace dolv {
 
@@ -45,14 +47,6 @@ struct TerminalStrings {
   bool autoMargins = true;                // am
   bool eatNewline = true;                 // xenl
 };
-
-// A terminfo string without its padding: every "$<" delay ">" (digits, a
-// point, "*" or "/") is taken out, since the viewer never waits for a
-// terminal to catch up.
-std::string withoutPadding(std::string_view capability);
-
-// Expands a terminfo format with up to two numeric parameters.
-std::string expandCapability(const std::string& format, int p1, int p2 = 0);
 
 // How one cell is sent: its character (as UTF-8 with its combining marks,
 // or as an ASCII approximation outside a UTF-8 locale) and its attribute as
