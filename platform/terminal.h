@@ -86,7 +86,8 @@ void fillCells(T* to, std::size_t n, const T& value) {
 // that band outside the changed rows holds what the row `scroll` below it
 // held before; every other row outside them is as it was. A record that is
 // not `known` says nothing, and anything may have changed. It holds any
-// number of rows: a row past the ones it has noted is unchanged.
+// number of rows up to the terminal stack's maximum (a row past the ones it
+// has noted is unchanged); a row past that maximum makes it say nothing.
 struct ScreenDamage {
   bool known = false;
   int scrollTop = 0, scrollBottom = -1, scroll = 0;
@@ -111,6 +112,10 @@ struct ScreenDamage {
   void noteRows(int first, int last) {
     first = std::max(first, 0);
     if (first > last) return;
+    if (last >= kMaxTerminalRows) {
+      known = false;  // no model has such rows: the record says nothing rather than grow
+      return;
+    }
     grow(last);
     std::fill(changed_.begin() + first, changed_.begin() + last + 1, std::uint8_t{1});
   }
@@ -119,7 +124,8 @@ struct ScreenDamage {
   // it since the last image makes the record unknown.
   void noteScroll(int top, int bottom, int n) {
     if (!known || n == 0) return;
-    if (top < 0 || top > bottom || (scroll != 0 && (top != scrollTop || bottom != scrollBottom))) {
+    if (top < 0 || top > bottom || bottom >= kMaxTerminalRows ||
+        (scroll != 0 && (top != scrollTop || bottom != scrollBottom))) {
       known = false;
       return;
     }

@@ -278,5 +278,21 @@ TEST_F(ConsoleTest, ScreenRowsFollowTheTerminal) {
   EXPECT_EQ(console.readCell(50, 80).character, 'q');
 }
 
+// The damage record of a model of any rows: rows noted and moved far past
+// 64, and a row past the terminal stack's maximum makes it say nothing.
+TEST(ScreenDamage, HoldsAnyRowsUpToTheMaximum) {
+  ScreenDamage d;
+  d.restart();
+  d.noteRows(900, 901);
+  d.noteScroll(100, 999, 3);  // rows 900 and 901 move to 897 and 898, 997 to 999 come in
+  EXPECT_TRUE(d.known);
+  for (int r : {897, 898, 997, 998, 999}) EXPECT_TRUE(d.rowChanged(r)) << r;
+  for (int r : {99, 100, 899, 900, 901, 996, 1000}) EXPECT_FALSE(d.rowChanged(r)) << r;
+  d.restart();
+  EXPECT_FALSE(d.rowChanged(997));
+  d.noteRows(5, kMaxTerminalRows);
+  EXPECT_FALSE(d.known);
+}
+
 }  // namespace
 }  // namespace dolv
