@@ -9,6 +9,7 @@
 #include "ops/copy.h"
 #include "ops/help.h"
 #include "ops/marks.h"
+#include "ops/prompt.h"
 #include "ops/search.h"
 #include "platform/keys.h"
 #include "screen/button_bar.h"
@@ -28,14 +29,8 @@ std::int32_t clampColumn(std::int64_t column) {
 }
 
 void lineNumberPrompt(Viewer& v, char key) {
-  Console& c = v.console;
-  const ColourEntry& status = v.settings.colours.status();
-  c.setColours(status.foreground, status.background);
-  c.moveCursor(2, 1);
-  c.clearToEndOfRow();
-  c.printText(key == '+' || key == '-' ? "Number of lines? " : "Goto which line? ", false);
-  std::string entry = c.readLine();
-  if (entry.empty() || entry == "\x1b") return;
+  const std::string entry = readPromptAnswer(v, key == '+' || key == '-' ? "Number of lines? " : "Goto which line? ");
+  if (entry.empty()) return;
   std::int64_t n = entryNumber(entry);
   std::int64_t lineCount = v.document.lineCount;
   if (key == '+') {

@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "ops/byte_scan.h"
+#include "ops/prompt.h"
 #include "ops/search_pattern.h"
 #include "ops/viewer.h"
 #include "screen/line_layout.h"
@@ -201,14 +202,8 @@ std::int32_t RINSTR(std::string_view text, std::string_view pattern) {
 }
 
 void promptSearch(Viewer& viewer, char key) {
-  Console& console = viewer.console;
-  const ColourEntry& status = viewer.settings.colours.status();
-  console.setColours(status.foreground, status.background);
-  console.moveCursor(2, 1);
-  console.clearToEndOfRow();
-  console.printText(kSearchPrompt, false);
-  std::string entry = console.readLine();
-  if (entry.empty() || entry == "\x1b") return;
+  const std::string entry = readPromptAnswer(viewer, kSearchPrompt);
+  if (entry.empty()) return;
 
   SearchState& search = viewer.search;
   search.foundPosition = 1;
