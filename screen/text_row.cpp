@@ -105,10 +105,12 @@ void drawTextField(Console& console, int row, int column, int width, std::string
   HeldLine text(utf8);
   std::vector<LaidCell> cells;
   layoutRow({Charset::Utf8, 0}, text, static_cast<std::int64_t>(utf8.size()), 0, width, cells);
-  for (int c = 0; c < width; ++c) {
-    const LaidCell& laid = cells[static_cast<std::size_t>(c)];
-    if (laid.width != 0) console.writeCell(row, column + c, cellOf(laid, attribute));
-  }
+  if (width <= 0) return;
+  // In one run, as the text rows are written.
+  static thread_local std::vector<Cell> run;
+  run.resize(static_cast<std::size_t>(width));
+  for (int c = 0; c < width; ++c) run[static_cast<std::size_t>(c)] = cellOf(cells[static_cast<std::size_t>(c)], attribute);
+  console.writeCellRun(row, column, run);
 }
 
 namespace {

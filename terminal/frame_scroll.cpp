@@ -2,6 +2,7 @@
 // text rows those of the frame (by row hashes) and letting the terminal
 // move them, blanking a page's rows with one scroll, and the scroll region.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "terminal/capability.h"
@@ -11,19 +12,16 @@ namespace dolv {
 
 namespace {
 
-// One word per cell (its marks only where it has some); a hash only
+// A cell's two words (a cell has no padding) mixed in as one; a hash only
 // proposes a scroll, the rows are compared cell by cell when they are
 // written.
 std::uint64_t rowHash(const Cell* cells, int width) {
   std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&](std::uint64_t word) {
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  };
   for (int c = 0; c < width; ++c) {
-    const Cell& cell = cells[c];
-    mix(std::uint64_t{cell.character} | std::uint64_t{cell.attribute} << 32 | std::uint64_t{cell.width} << 40);
-    if (cell.marks[0]) mix(std::uint64_t{cell.marks[0]} | std::uint64_t{cell.marks[1]} << 32 | 1ull << 63);
+    std::uint64_t word[2];
+    std::memcpy(word, &cells[c], sizeof word);
+    h = (h ^ word[0] ^ (word[1] << 17 | word[1] >> 47)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
   }
   return h;
 }
