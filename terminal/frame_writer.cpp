@@ -291,7 +291,11 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
   moveTo(t, from, out);
   // After a run of cells other than plain ASCII the terminal may count the
   // run's width otherwise: the cursor is placed again before the next cell.
+  // A run that holds a wide character or marks (an emoji sequence the
+  // terminal may join into fewer cells) is blanked first, so that cells the
+  // terminal leaves out show blanks, never what they held.
   bool unsure = false;
+  int blankedTo = from;  // the run of cells other than plain ASCII seen to ends before it
   bool wideDrawn = false;  // the cell before was drawn as a wide character
   auto isPlain = [](const Cell& cell) {
     return cell.width == 1 && cell.character >= 0x20 && cell.character < 0x7F && !cell.marks[0];
@@ -307,6 +311,12 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       unsure = false;
     }
     if (cell.attribute != attribute_ && !covered) setAttribute(cell.attribute, out);
+    if (!plain && c >= blankedTo) {
+      bool mayJoin = false;
+      for (blankedTo = c; blankedTo <= to && !isPlain(row[blankedTo]); ++blankedTo)
+        mayJoin = mayJoin || row[blankedTo].width == 2 || row[blankedTo].marks[0] != 0;
+      if (mayJoin && unicodeGlyphs_) blankCells(t, c, blankedTo - c, out);
+    }
     wideDrawn = false;
     if (plain) {
       // The run of plain cells in the colours in force, each its own glyph.
@@ -360,6 +370,19 @@ void FrameWriter::writeCells(const Frame& f, int t, int from, int to, std::strin
       column_ = 0;
     }
   }
+}
+
+// Blanks `count` cells from the cursor at `column` of row `row` in the
+// colours in force and leaves the cursor there: erased where erasing fills
+// with those colours, else written over with blanks.
+void FrameWriter::blankCells(int row, int column, int count, std::string& out) {
+  if (!s_.eraseCharacters.empty() && s_.backgroundErase && s_.colours >= 8) {
+    appendExpanded(out, s_.eraseCharacters, count, 0);
+    return;
+  }
+  out.append(static_cast<std::size_t>(count), ' ');
+  row_ = column_ = -1;
+  moveTo(row, column, out);
 }
 
 void FrameWriter::moveTo(int row, int column, std::string& out) {

@@ -39,6 +39,7 @@ struct TerminalStrings {
   std::string scrollForward;              // indn (%p1 lines)
   std::string scrollReverse;              // rin (%p1 lines)
   std::string cursorRight;                // cuf (%p1 columns)
+  std::string eraseCharacters;            // ech (%p1 cells from the cursor, which stays)
   std::string foreground, background;     // setaf, setab (%p1 colour)
   int colours = 0;                        // colors: 0 or 1 is monochrome
   bool backgroundErase = false;           // bce: erasing and scrolling fill with the colours in force
@@ -133,6 +134,7 @@ class FrameWriter {
   int scrollText(const Frame& frame, std::string& out);
   bool clearTextRows(const Frame& frame, std::string& out);
   void writeRow(const Frame& frame, int row, std::string& out);
+  void blankCells(int row, int column, int count, std::string& out);
   void writeCells(const Frame& frame, int row, int from, int to, std::string& out);
   void appendGlyph(const Cell& cell, std::string& out) const;
   void moveTo(int row, int column, std::string& out);

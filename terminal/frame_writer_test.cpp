@@ -31,6 +31,7 @@ TerminalStrings xterm256() {
   s.scrollForward = "\033[%p1%dS";
   s.scrollReverse = "\033[%p1%dT";
   s.cursorRight = "\033[%p1%dC";
+  s.eraseCharacters = "\033[%p1%dX";
   s.foreground = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
   s.background = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
   s.colours = 256;
@@ -609,6 +610,72 @@ TEST(FrameWriter, WidthDisagreementStaysInItsRun) {
     EXPECT_EQ(vt.at(row, 4).character, U'x') << vtEscaped(out);
     EXPECT_EQ(vt.at(row, 6).character, U'a') << vtEscaped(out);
     EXPECT_EQ(vt.at(row, 7).character, U'b') << vtEscaped(out);
+    // The cell the terminal left out is blank, not what it held.
+    EXPECT_EQ(vt.at(row, 3).character, U' ') << vtEscaped(out);
+  }
+}
+
+// A terminal that joins an emoji ZWJ sequence into fewer cells than the
+// model counts (tmux 3.3a: a family of three in 2 cells, not 6) leaves
+// blanks in the colours of the run where the model has the rest of it,
+// never the letters those cells held; the text after it is in its place.
+TEST(FrameWriter, JoinedEmojiSequenceLeavesNoStaleCells) {
+  const std::u32string family = U"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  for (const TerminalCase& t : terminals()) {
+    if (!t.utf8) continue;
+    for (bool joins : {true, false}) {
+      SCOPED_TRACE(std::string(t.name) + (joins ? ", joining" : ", not joining"));
+      VtProfile profile = t.profile();
+      profile.joinsZwjSequences = joins;
+      FrameWriter writer(t.strings, true);
+      VtEmulator vt(25, 80, profile);
+      Step s = fullText();
+      std::string out;
+      writer.update(frameOf(kSizes[0], s), out);
+      vt.feed(out);
+      const int row = 5;
+      std::fill_n(s.cells.begin() + row * 80, 80, Cell{U' ', 0x17});
+      Cell* cells = &s.cells[row * 80];
+      cells[0] = Cell{U'A', 0x17};
+      for (int k = 0; k < 3; ++k) {
+        cells[1 + 2 * k] = Cell{family[static_cast<std::size_t>(2 * k)], 0x17, 2};
+        if (k < 2) cells[1 + 2 * k].marks[0] = U'\u200D';
+        cells[2 + 2 * k] = rightHalf(0x17);
+      }
+      cells[7] = Cell{U'd', 0x17};
+      out.clear();
+      writer.update(frameOf(kSizes[0], s), out);
+      vt.feed(out);
+      ASSERT_EQ(vt.error(), "");
+      EXPECT_EQ(vt.at(row, 1).character, family[0]) << vtEscaped(out);
+      for (int c = joins ? 3 : 7; c < 7; ++c) {
+        EXPECT_EQ(vt.at(row, c).character, U' ') << c << " " << vtEscaped(out);
+        EXPECT_EQ(vt.at(row, c).background, vt.at(row, 0).background) << c;
+      }
+      EXPECT_EQ(vt.at(row, 7).character, U'd') << vtEscaped(out);
+    }
+  }
+}
+
+// Blanking a run costs nothing where no run can be joined: plain text, and
+// letters outside ASCII that are one cell each without marks.
+TEST(FrameWriter, BlankingCostsNothingWithoutWideCharactersOrMarks) {
+  for (const std::u32string& text : {std::u32string(U"plain words, nothing more"), std::u32string(U"Ωāж Kraków é─£")}) {
+    TerminalCase t{"xterm-256color", xterm256(), true};
+    std::size_t bytes[2];
+    for (bool ech : {true, false}) {
+      TerminalStrings strings = t.strings;
+      if (!ech) strings.eraseCharacters.clear();
+      FrameWriter writer(strings, true);
+      Step s = fullText();
+      std::string out;
+      writer.update(frameOf(kSizes[0], s), out);
+      putText(s.cells, 80, 5, 0, text);
+      out.clear();
+      writer.update(frameOf(kSizes[0], s), out);
+      bytes[ech ? 1 : 0] = out.size();
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
   }
 }
 

@@ -157,6 +157,7 @@ TerminalStrings terminalStrings() {
       {parm_index, &TerminalStrings::scrollForward},
       {parm_rindex, &TerminalStrings::scrollReverse},
       {parm_right_cursor, &TerminalStrings::cursorRight},
+      {erase_chars, &TerminalStrings::eraseCharacters},
       {set_a_foreground, &TerminalStrings::foreground},
       {set_a_background, &TerminalStrings::background},
   };

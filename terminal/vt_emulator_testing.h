@@ -31,6 +31,9 @@ struct VtProfile {
   bool utf8 = true;  // otherwise only bytes below 128 are text
   bool scrollRegion = true;  // csr: without it the region is always the whole screen
   char32_t narrowWide = 0;   // a wide character this terminal counts as one cell (a width disagreement)
+  // An emoji after a zero-width joiner joins the character before it and
+  // takes no cell, as tmux 3.3a draws a ZWJ sequence (a family in 2 cells).
+  bool joinsZwjSequences = false;
 };
 
 inline constexpr int kVtDefault = -1;  // the terminal's own foreground or background
@@ -147,7 +150,10 @@ class VtEmulator {
 
   bool print(char32_t character) {
     const int width = character == p_.narrowWide && character ? 1 : text::displayWidth(character);
+    const bool joined = p_.joinsZwjSequences && afterJoiner_ && width == 2;
+    afterJoiner_ = character == 0x200D;
     if (width < 0) return false;
+    if (joined) return true;  // drawn with the cluster before it
     if (width == 0) {
       // A mark goes with the character before the cursor.
       int c = wrapPending_ ? column_ : column_ - 1;
@@ -190,6 +196,7 @@ class VtEmulator {
 
   std::size_t step(std::string_view s, std::size_t i) {
     unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) afterJoiner_ = false;
     if (b == 0x1b) return escape(s, i);
     if (b == '\r') {
       column_ = 0;
@@ -328,6 +335,16 @@ class VtEmulator {
         for (int c = column_; c < columns_; ++c) cell(row_, c) = blank();
         wrapPending_ = false;
         return true;
+      case 'X': {
+        // Erase characters: the cursor stays; a wide character cut is blanked whole.
+        if (p.size() > 1) return refuse("too many parameters");
+        const int end = std::min(column_ + arg(0, 1), columns_);
+        splitWide(column_);
+        splitWide(end - 1);
+        for (int c = column_; c < end; ++c) cell(row_, c) = blank();
+        wrapPending_ = false;
+        return true;
+      }
       case 'J':
         if (p.size() > 1 || p[0] != 2) return refuse("unknown erase in display");
         for (auto& c : cells_) c = blank();
@@ -382,6 +399,7 @@ class VtEmulator {
   int top_ = 0, bottom_;
   int row_ = 0, column_ = 0;
   bool wrapPending_ = false;
+  bool afterJoiner_ = false;  // the last character printed was a zero-width joiner
   bool cursorVisible_ = true;
   std::vector<Scroll> scrolls_;
   std::string error_;
