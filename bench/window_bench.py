@@ -9,7 +9,7 @@ LANG=C.UTF-8; dolv and less in turn):
                   (K keys, each read until the output pauses) and, where
                   valgrind is installed, callgrind instructions per Down (a run
                   of K Downs less a run that only starts and quits)
-  wrap PgDn       over 200 lines of 5999 bytes: bytes per PgDn and
+  wrap PgDn       over 1200 lines of 5999 bytes: bytes per PgDn and
                   instructions per PgDn in dolv's wrap view (/LWRAP) beside
                   the same without it (/-LWRAP)
 """
@@ -27,7 +27,10 @@ sys.path.insert(0, HERE)
 import gen_doc  # noqa: E402
 import run_bench as rb  # noqa: E402
 
-LONG_LINES, LONG_WIDTH = 200, 5999
+# Enough lines that every PgDn of a run moves, also without wrap (a PgDn
+# refused at the last page costs next to nothing and would flatter the view
+# without wrap).
+LONG_LINES, LONG_WIDTH = 1200, 5999
 
 
 def write_long_doc(path):

@@ -237,6 +237,26 @@ std::vector<std::int64_t> wrapRows(const LineFormat& format, LineBytes& line, st
     bool afterBlank = false;
     std::int64_t next = -1;
     while (!scanner.atEnd()) {
+      // Bytes of one cell each (a blank among them only as a space) go by
+      // in runs as far as the edge: the last place after a blank is looked
+      // for from the run's end, and the character at the edge, if it is
+      // one of them, is the next unit's to judge.
+      const LinePlace at = scanner.place();
+      const std::string_view run = scanner.simpleRun(width - at.column);
+      if (!run.empty()) {
+        const std::size_t last = run.find_last_not_of(' ');
+        if (last != std::string_view::npos) {
+          const std::size_t blank = run.rfind(' ', last);
+          if (blank != std::string_view::npos) {
+            breakAt = at.offset + static_cast<std::int64_t>(blank) + 1;
+          } else if (afterBlank) {
+            breakAt = at.offset;
+          }
+        }
+        afterBlank = run.back() == ' ';
+        scanner.skip(run.size());
+        continue;
+      }
       const Unit u = scanner.next();
       if (u.kind == Kind::Mark) continue;
       if (afterBlank && !isBlank(u)) breakAt = u.offset;

@@ -183,6 +183,44 @@ TEST(LineLayout, WrapRows) {
   }
 }
 
+// Rows of 100 columns whose break falls inside long runs of ASCII, which
+// are passed over a run at a time: what stands at the edge (a blank, a tab,
+// a wide character, a mark, a byte shown in its visible form) decides as it
+// does among other characters, in a line held whole and in 64-byte pieces.
+TEST(LineLayout, WrapRowsBreakInsideLongAsciiRuns) {
+  auto a = [](int n) { return std::string(static_cast<std::size_t>(n), 'a'); };
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += a(9) + " ";
+  const struct {
+    const char* name;
+    LineFormat format;
+    std::string bytes;
+    std::vector<std::int64_t> rows;
+  } cases[] = {
+      {"a blank at the edge ends the row", kUtf8, a(50) + " " + a(49) + " " + a(10), {0, 101}},
+      {"a blank in the last column", kUtf8, a(50) + " " + a(48) + " " + a(10), {0, 100}},
+      {"at the last blank", kUtf8, a(50) + " " + a(60), {0, 51}},
+      {"rows of words", kUtf8, words, {0, 100, 200}},
+      {"blanks across the edge", kUtf8, a(95) + std::string(10, ' ') + a(5), {0, 101}},
+      {"a tab over the edge", kUtf8, a(98) + "\t" + a(5), {0, 99}},
+      {"a tab in code page 437 without stops is a glyph", {Charset::Cp437, 0}, a(98) + "\t" + a(5), {0, 100}},
+      {"a no-break space is no blank", {Charset::Cp437, 0}, a(50) + "\xff" + a(60), {0, 100}},
+      {"a wide character over the edge, a blank before", kUtf8, a(60) + " " + a(38) + "\xe6\x97\xa5" + a(5), {0, 61}},
+      {"a wide character over the edge, no blank", kUtf8, a(99) + "\xe6\x97\xa5" + a(5), {0, 99}},
+      {"a mark on the last column's letter", kUtf8, a(100) + "\xcc\x81" + a(5), {0, 102}},
+      {"a mark on the blank at the edge", kUtf8, a(50) + " " + a(49) + " \xcc\x81" + a(5), {0, 103}},
+      {"an invalid byte's form over the edge", kUtf8, a(97) + "\xe9" + a(5), {0, 97}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto length = static_cast<std::int64_t>(c.bytes.size());
+    HeldLine held(c.bytes);
+    PiecedLine pieced(c.bytes);
+    EXPECT_EQ(wrapRows(c.format, held, length, 100), c.rows);
+    EXPECT_EQ(wrapRows(c.format, pieced, length, 100), c.rows);
+  }
+}
+
 // Any bytes in any charset: every row is as wide as asked, a wide cell is
 // followed by its right half, the cells' bytes never go back, and the row
 // read in pieces is the row read whole.
