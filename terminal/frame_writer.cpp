@@ -185,15 +185,18 @@ void FrameWriter::writeRow(const Frame& f, int t, std::string& out) {
   // A row known exactly is compared as frame cells.
   const Cell* exact = exact_[static_cast<std::size_t>(t)] ? exactRow(t) : nullptr;
   auto same = [&](int c) { return exact ? dolv::sameCell(exact[c], row[c]) : sameCell(f, t, c); };
+  // Against a row known exactly, runs of equal cells are passed over eight
+  // cells at a time, with one comparison of memory each.
+  constexpr int kRun = 8;
   int first = 0;
   if (exact)
-    first = static_cast<int>(
-        std::mismatch(row, row + width, exact, [](const Cell& a, const Cell& b) { return dolv::sameCell(a, b); }).first -
-        row);
+    while (width - first >= kRun && sameCells(row + first, exact + first, kRun)) first += kRun;
   while (first < width && same(first)) ++first;
   if (first == width) return;
   // Cell `first` differs, so the search from the end stops at it.
   int last = width - 1;
+  if (exact)
+    while (last - first >= kRun && sameCells(row + last - kRun + 1, exact + last - kRun + 1, kRun)) last -= kRun;
   while (same(last)) --last;
 
   // The blank end of the row may be erased in one go where erasing leaves
