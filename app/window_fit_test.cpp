@@ -293,7 +293,7 @@ TEST(WholeWindow, ResizeRedrawsTheScreenShown) {
       ASSERT_EQ(t.terminal.lastFrameRows(), to.rows);
       ASSERT_EQ(t.terminal.lastFrameColumns(), to.columns);
       // Help on a screen shorter than it scrolls up to its last line.
-      const int row = s.row != 0 ? s.row : to.rows < 25 ? to.rows - 1 : 18;
+      const int row = s.row != 0 ? s.row : to.rows < 25 ? to.rows - 1 : 19;
       EXPECT_EQ(t.shown(row).substr(0, s.text.size()), s.text.substr(0, static_cast<std::size_t>(to.columns)));
       // The document's status line, whole, on the new last row; nothing of
       // the old screen left in the rows and columns the new one gained.

@@ -17,8 +17,8 @@ inline constexpr std::string_view kCreditAuthor = "DOLV by the DOLV developers, 
 inline constexpr std::string_view kCreditFirm = " free software";
 
 // The F1 row had its right half free: it names the keys a pager user
-// presses first.
-inline constexpr std::array<std::string_view, 13> kHelpKeyLines = {
+// presses first. The wrap view's key has a row of its own below the list.
+inline constexpr std::array<std::string_view, 14> kHelpKeyLines = {
     "  Up        move up one line              Alt-J or Alt-G jump to DOS",
     "  Down      move down one line            Alt-M  mark top line for copy/print",
     "  Home/End  move to top/bottom of doc     Alt-B  mark bottom line for copy/print",
@@ -32,6 +32,7 @@ inline constexpr std::array<std::string_view, 13> kHelpKeyLines = {
     "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
     "  F1        get this help screen          Space/b page, j/k line, n/N again",
     "  Esc       leave program                 Ctrl-F page eject on printer",
+    "  Alt-W     wrap long lines at the edge (on/off)",
 };
 
 inline constexpr std::string_view kNoMarks = "No lines are marked at this point.";

@@ -26,6 +26,7 @@ const std::vector<std::string> kKeys = {
     "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
     "  F1        get this help screen          Space/b page, j/k line, n/N again",
     "  Esc       leave program                 Ctrl-F page eject on printer",
+    "  Alt-W     wrap long lines at the edge (on/off)",
 };
 
 class HelpTest : public ::testing::Test {
@@ -51,11 +52,11 @@ TEST_F(HelpTest, NoMarksAndNoSearch) {
   std::vector<std::string> rows = show();
   EXPECT_EQ(rows[0], "DOLV by the DOLV developers,  free software");
   for (std::size_t i = 0; i < kKeys.size(); ++i) EXPECT_EQ(rows[1 + i], kKeys[i]) << "key line " << i + 1;
-  EXPECT_EQ(rows[14], "");
-  EXPECT_EQ(rows[15], "No lines are marked at this point.");
-  EXPECT_EQ(rows[16], "No search word in the queue.");
-  EXPECT_EQ(rows[17], "Press a key to return to document");
-  EXPECT_EQ(rows[18], "");
+  EXPECT_EQ(rows[15], "");
+  EXPECT_EQ(rows[16], "No lines are marked at this point.");
+  EXPECT_EQ(rows[17], "No search word in the queue.");
+  EXPECT_EQ(rows[18], "Press a key to return to document");
+  EXPECT_EQ(rows[19], "");
   EXPECT_EQ(t.row(25), std::string(80, '=')) << "the status row stays";
   EXPECT_TRUE(t.terminal.scriptEmpty()) << "the key that returns is used up";
 }
@@ -68,10 +69,10 @@ TEST_F(HelpTest, MarksAndTheLastCaseInsensitiveSearch) {
   promptSearch(t.viewer, 'F');
   t.viewer.marks = {40, 82};
   std::vector<std::string> rows = show();
-  EXPECT_EQ(rows[15], "Lines marked:  40 to 82");
-  EXPECT_EQ(rows[16], "Last search text was \"ABC\", found at line 12");
-  EXPECT_EQ(rows[17], "  Pressing F3 will search for next occurrence of it, F9 for prior.");
-  EXPECT_EQ(rows[18], "Press a key to return to document");
+  EXPECT_EQ(rows[16], "Lines marked:  40 to 82");
+  EXPECT_EQ(rows[17], "Last search text was \"ABC\", found at line 12");
+  EXPECT_EQ(rows[18], "  Pressing F3 will search for next occurrence of it, F9 for prior.");
+  EXPECT_EQ(rows[19], "Press a key to return to document");
 }
 
 TEST_F(HelpTest, GlyphTrailerSitsBetweenTheCreditPartsAndGoesOutside25Rows) {
