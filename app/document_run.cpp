@@ -12,6 +12,7 @@ Result<void> openDocument(Viewer& v, AttachedContent& content) {
   Result<AttachedBlocks> blocks = openAttached(v.fs, v.system, v.document);
   if (!blocks) return fail(visibleName(v.system.ownProgramPath(), v.terminal.unicodeGlyphs()) + ": " + blocks.error());
   content.logo = std::move(blocks->logo);
+  content.logoCharset = blocks->logoCharset;
   content.glyphBlock = std::move(blocks->glyphBlock);
   return {};
 }

@@ -7,12 +7,14 @@
 
 #include "ops/viewer.h"
 #include "platform/result.h"
+#include "text/charset.h"
 
 namespace dolv {
 
 struct AttachedContent {
-  std::string logo;        // the logo block's content; empty when there is none
-  std::string glyphBlock;  // the glyph block as stored
+  std::string logo;                      // the logo block's content; empty when there is none
+  Charset logoCharset = Charset::Cp437;  // how its bytes are read: code page 437 or UTF-8
+  std::string glyphBlock;                // the glyph block as stored
 };
 
 // Opens the program file and reads its blocks into viewer.document. The

@@ -5,6 +5,8 @@
 
 #include "document/logo.h"
 #include "screen/console.h"
+#include "text/decode.h"
+#include "text/unicode.h"
 
 namespace dolv {
 namespace {
@@ -20,7 +22,47 @@ std::string promptLine(int width) {
   return line;
 }
 
-void drawLogo(Viewer& v, const Logo& logo) {
+// A combining mark joins the cell before the cursor (the left half of a wide
+// character), as it does in the text; one with no cell before it on its row,
+// or a third on one cell, is left out.
+void joinMark(Console& c, char32_t mark) {
+  const int row = c.cursorRow();
+  int column = c.wrapPending() ? c.cursorColumn() : c.cursorColumn() - 1;
+  if (column < 1) return;
+  Cell cell = c.readCell(row, column);
+  if (cell.character == 0 && cell.width == 0 && column > 1) cell = c.readCell(row, --column);
+  for (char32_t& slot : cell.marks) {
+    if (slot != 0) continue;
+    slot = mark;
+    c.writeCell(row, column, cell);
+    return;
+  }
+}
+
+// One run of a UTF-8 logo: ASCII, the control characters included, goes
+// through printText as a code page 437 logo's bytes do; every other
+// character is printed as itself.
+void printUtf8(Console& c, std::string_view text) {
+  while (!text.empty()) {
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii > 0) {
+      c.printText(text.substr(0, ascii), false);
+      text.remove_prefix(ascii);
+      continue;
+    }
+    const text::CharRead read = text::readChar(Charset::Utf8, text);
+    const std::string_view spelled = text.substr(0, static_cast<std::size_t>(read.length));
+    if (read.valid && text::displayWidth(read.character) == 0) {
+      joinMark(c, read.character);
+    } else {
+      c.printCharacters(spelled, false);  // U+FFFD for what may not reach the terminal
+    }
+    text.remove_prefix(spelled.size());
+  }
+}
+
+void drawLogo(Viewer& v, const Logo& logo, Charset charset) {
   Console& c = v.console;
   const ColourTable& colours = v.settings.colours;
   const bool mono = v.settings.monochrome;
@@ -37,7 +79,11 @@ void drawLogo(Viewer& v, const Logo& logo) {
       cleared = c.colours();
     }
     first = false;
-    c.printText(run.text, false);
+    if (charset == Charset::Utf8) {
+      printUtf8(c, run.text);
+    } else {
+      c.printText(run.text, false);
+    }
   }
   // Row 25 of the logo's 25-row picture; the last row when the screen is
   // shorter. On a taller one the last row is blank as the rows above it.
@@ -53,7 +99,7 @@ void drawLogo(Viewer& v, const Logo& logo) {
 
 }  // namespace
 
-LogoResult showLogo(Viewer& v, std::string_view content) {
+LogoResult showLogo(Viewer& v, std::string_view content, Charset charset) {
   Console& c = v.console;
   const ColourTable& colours = v.settings.colours;
   if (!v.settings.monochrome) c.setColours(colours.regular().foreground, colours.regular().background);
@@ -64,8 +110,8 @@ LogoResult showLogo(Viewer& v, std::string_view content) {
     c.pause(5);
     return LogoResult::Leave;
   }
-  drawLogo(v, logo);
-  RepaintScope repaint(v.run, [&] { drawLogo(v, logo); });
+  drawLogo(v, logo, charset);
+  RepaintScope repaint(v.run, [&] { drawLogo(v, logo, charset); });
   c.flushKeys();
   std::string key = c.pollKey();
   while (key.empty()) {

@@ -31,6 +31,46 @@ TEST_F(LogoTest, RunsTakeTheirColoursAndThePromptIsCentredOnRow25) {
   EXPECT_TRUE(terminal.scriptEmpty());
 }
 
+// A logo that its program records as UTF-8 shows its characters: a wide one
+// in two cells (one that the row's edge cuts starts the next row), a
+// combining accent on the letter before it; the control characters and the
+// colour runs act as in a code page 437 logo.
+TEST_F(LogoTest, Utf8LogoShowsItsCharacters) {
+  terminal.pause(0).key("\r");
+  const std::string content =
+      logo({std::string("\0\x1e", 2), "\xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9\n", std::string("\0\x4f", 2),
+            "e\xCC\x81\xCC\x82\xCC\x83\tx\r", std::string(79, '-'), "\xE8\xAA\x9E"});
+  EXPECT_EQ(showLogo(viewer, content, Charset::Utf8), LogoResult::Continue);
+  const Console& c = viewer.console;
+  EXPECT_EQ(c.readCell(1, 1), (Cell{U'\u65E5', 0x1e, 2}));
+  EXPECT_EQ(c.readCell(1, 2), rightHalf(0x1e));
+  EXPECT_EQ(c.readCell(1, 3).character, U'\u672C');
+  EXPECT_EQ(c.readCell(1, 5).character, U' ');
+  EXPECT_EQ(c.readCell(1, 9), (Cell{U'\u00E9', 0x1e}));
+  EXPECT_EQ(c.readCell(1, 10), (Cell{U' ', 0x1e}));
+  // Two marks join the e; a third has no room. The tab goes to column 9.
+  Cell accented{U'e', 0x4f};
+  accented.marks[0] = 0x301;
+  accented.marks[1] = 0x302;
+  EXPECT_EQ(c.readCell(2, 1), accented);
+  EXPECT_EQ(c.readCell(2, 2).character, U' ');
+  EXPECT_EQ(c.readCell(2, 9).character, U'x');
+  EXPECT_EQ(row(3), std::string(79, '-'));
+  EXPECT_EQ(c.readCell(4, 1), (Cell{U'\u8A9E', 0x4f, 2}));
+  EXPECT_EQ(row(25), std::string(22, ' ') + kLogoPrompt);
+}
+
+// Code page 437 (every logo but those recorded as UTF-8): each byte is its
+// glyph, bytes that would be UTF-8 included.
+TEST_F(LogoTest, CodePage437LogoShowsEachByteAsItsGlyph) {
+  terminal.pause(0).key("\r");
+  EXPECT_EQ(showLogo(viewer, logo({std::string("\0\x07", 2), "\xC9\xCD\xBB caf\x82 caf\xC3\xA9"})),
+            LogoResult::Continue);
+  std::u32string shown;
+  for (int column = 1; column <= 14; ++column) shown += viewer.console.readCell(1, column).character;
+  EXPECT_EQ(shown, U"\u2554\u2550\u2557 caf\u00E9 caf\u251C\u2310");
+}
+
 TEST_F(LogoTest, MonochromeKeepsTheCurrentColours) {
   viewer.settings.monochrome = true;
   viewer.console.setColours(7, 0);

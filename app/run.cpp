@@ -128,7 +128,7 @@ int runViewer(Viewer& v) {
   watchTerminalSize(v);
 
   bool show = true;
-  if (!content.logo.empty()) show = showLogo(v, content.logo) == LogoResult::Continue;
+  if (!content.logo.empty()) show = showLogo(v, content.logo, content.logoCharset) == LogoResult::Continue;
   if (show) documentSetUp(v);
   v.document.lineIndex.clear();  // a large one lies in the program file's mapping
   v.document.programFile.reset();

@@ -36,14 +36,19 @@
 //                  2 Windows-1252, 3 Latin-1)
 //   21      1      the tab width, 0 to 100 (0: a tab shows as its glyph)
 //   22      1      flags: bit 0 set when the SHA-256 field holds the text's hash
-//   23      1      0
+//   23      1      the logo's charset (text::Charset, 0 code page 437 or 1
+//                  UTF-8): UTF-8 only for a logo whose runs are valid UTF-8.
+//                  It lies here rather than in the logo block, which keeps
+//                  the first version's layout, since the viewer reads and
+//                  checks the whole chain, this record included, before it
+//                  shows anything
 //   24      32     SHA-256 of the text's bytes (zeros without bit 0)
 //   56      4      the record's check: the first 4 bytes of the SHA-256 of
 //                  bytes 0 to 55, checked at every start (56 bytes hash in
 //                  well under a microsecond), so that a flipped bit of a
 //                  field no other field vouches for (the charset, the tab
-//                  width, the widest line, the flags) is damage, not a text
-//                  shown another way
+//                  width, the widest line, the flags, the logo's charset) is
+//                  damage, not a text shown another way
 //
 //   then the text (text bytes), up to 3 zero bytes so that the index starts
 //   at a file offset that is a multiple of 4, and the index E[0..n], 4 bytes
@@ -88,7 +93,8 @@ inline constexpr std::uint16_t kSecondFormMark = 0xFFFF;  // in place of the fir
 inline constexpr std::uint16_t kSecondForm = 2;
 inline constexpr int kRecordHeaderBytes = 60;
 inline constexpr int kRecordFormAt = 6, kRecordLinesAt = 8, kRecordLongestAt = 12, kRecordTextBytesAt = 16;
-inline constexpr int kRecordCharsetAt = 20, kRecordTabWidthAt = 21, kRecordFlagsAt = 22, kRecordHashAt = 24;
+inline constexpr int kRecordCharsetAt = 20, kRecordTabWidthAt = 21, kRecordFlagsAt = 22, kRecordLogoCharsetAt = 23,
+                     kRecordHashAt = 24;
 inline constexpr int kRecordCheckAt = 56;  // the check covers the bytes before it
 inline constexpr std::uint8_t kRecordHasHash = 1;
 inline constexpr int kHashBytes = 32;

@@ -109,7 +109,7 @@ std::string encodeRecordHeader(const DocumentRecord& record) {
   head.push_back(static_cast<char>(record.charset));
   head.push_back(static_cast<char>(record.tabWidth));
   head.push_back(static_cast<char>(record.hasHash ? layout::kRecordHasHash : 0));
-  head.push_back('\0');
+  head.push_back(static_cast<char>(record.logoCharset));
   if (record.hasHash) {
     head.append(reinterpret_cast<const char*>(record.hash.data()), record.hash.size());
   } else {

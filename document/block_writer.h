@@ -72,6 +72,7 @@ struct DocumentRecord {
   int tabWidth = 8;
   bool hasHash = false;
   std::array<std::uint8_t, 32> hash{};
+  Charset logoCharset = Charset::Cp437;  // UTF-8 only for a logo whose runs are (firstNonUtf8Row)
 };
 
 // The line ends of a text that arrives in pieces, each as it is: LF, CR LF,

@@ -56,6 +56,7 @@ struct DocumentHeader {
   std::int64_t textBytes = -1;
   bool hasHash = false;
   std::array<std::uint8_t, layout::kHashBytes> hash{};
+  Charset logoCharset = Charset::Cp437;  // how the logo's bytes are read; only the record says UTF-8
 };
 
 // The first fault of the index E[0..n], entry by entry; nothing when there
@@ -282,8 +283,10 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   if (h.tabWidth > layout::kMaxTabWidth)
     return damaged("the tab width " + std::to_string(h.tabWidth) + " is above " + std::to_string(layout::kMaxTabWidth));
   const auto flags = static_cast<unsigned char>(head[layout::kRecordFlagsAt]);
-  if ((flags & ~layout::kRecordHasHash) != 0 || head[layout::kRecordFlagsAt + 1] != 0)
-    return damaged("the record's flags are unknown");
+  if ((flags & ~layout::kRecordHasHash) != 0) return damaged("the record's flags are unknown");
+  const int logoCharset = static_cast<unsigned char>(head[layout::kRecordLogoCharsetAt]);
+  if (logoCharset > static_cast<int>(Charset::Utf8))
+    return damaged("the logo's charset " + std::to_string(logoCharset) + " is unknown");
   if (!h.hasHash && std::any_of(h.hash.begin(), h.hash.end(), [](std::uint8_t b) { return b != 0; }))
     return damaged("the record holds a SHA-256 that its flags do not");
   // The fields that nothing else vouches for (the charset, the tab width,
@@ -291,6 +294,7 @@ Result<DocumentHeader> readRecordBlock(RandomAccessFile& file, std::uint64_t blo
   if (layout::getU32(head + layout::kRecordCheckAt) != recordCheck(head))
     return damaged("the record's check does not match its fields");
   h.charset = static_cast<Charset>(charset);
+  h.logoCharset = static_cast<Charset>(logoCharset);
   h.lineCount = n;
 
   const std::uint64_t indexBytes = std::uint64_t{layout::kIndexEntryBytes} * (static_cast<std::uint64_t>(n) + 1);
@@ -392,12 +396,16 @@ Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Documen
   blocks.glyphBlock = std::move(*glyphs);
   offset += static_cast<std::uint64_t>(*glyphLength);
 
+  int logoUtf8Row = 0;  // the logo's first row that is not UTF-8
   auto logoLength = blockLength(*file, offset, layout::kLogoBlock);
   if (!logoLength.ok()) return fail(logoLength.error());
   if (*logoLength > layout::kLengthFieldBytes) {
     auto logo = readExact(*file, offset + layout::kLengthFieldBytes, *logoLength - layout::kLengthFieldBytes);
     if (!logo.ok()) return fail(logo.error());
-    if (parseLogo(*logo).problem == LogoProblem::EndsInNul) return damaged("the logo ends in a NUL");
+    const Logo parsed = parseLogo(*logo);
+    if (parsed.problem == LogoProblem::EndsInNul) return damaged("the logo ends in a NUL");
+    // Recorded as UTF-8 only when it is (checked behind the record, below).
+    logoUtf8Row = parsed.problem == LogoProblem::None ? firstNonUtf8Row(parsed) : 0;
     blocks.logo = std::move(*logo);
   }
   offset += static_cast<std::uint64_t>(*logoLength);
@@ -409,6 +417,9 @@ Result<AttachedBlocks> readChain(std::unique_ptr<RandomAccessFile> file, Documen
   auto header = readAnyDocumentBlock(*file, offset, *documentLength, doc.lineIndex);
   if (!header.ok()) return fail(header.error());
 
+  if (header->logoCharset == Charset::Utf8 && logoUtf8Row > 0)
+    return damaged("the logo is recorded as UTF-8, and its row " + std::to_string(logoUtf8Row) + " is not");
+  blocks.logoCharset = header->logoCharset;
   doc.lineCount = header->lineCount;
   doc.longestLine = header->longestLine;
   doc.charset = header->charset;

@@ -26,9 +26,10 @@ inline constexpr char kNoDocumentAttached[] =
     "no document is attached to this program (dolv-attach makes a viewer with one)";
 
 struct AttachedBlocks {
-  std::uint64_t imageEnd = 0;  // offset of block 1
-  std::string glyphBlock;      // block 1 content, behind its length field (validated)
-  std::string logo;            // block 2 content when its length is above 4, else empty
+  std::uint64_t imageEnd = 0;            // offset of block 1
+  std::string glyphBlock;                // block 1 content, behind its length field (validated)
+  std::string logo;                      // block 2 content when its length is above 4, else empty
+  Charset logoCharset = Charset::Cp437;  // the record's: UTF-8 or, as in every program until then, code page 437
 };
 
 // Opens the running program's own file (System::programImagePath) through the

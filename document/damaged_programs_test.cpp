@@ -485,10 +485,11 @@ void resealed(std::string& bytes, std::uint64_t record) {
 // field is either checked against the others and the file (the length, the
 // form, the line count and the text bytes against the index's place and its
 // last entry, the flags against the hash) or vouched for by the record's
-// check alone (the charset, the tab width, the widest line). The named
-// fields at boundary values, with the check made again to match them (a
-// writer that got a field wrong), are refused or read safely; those the
-// file vouches for are refused.
+// check alone (the charset, the tab width, the widest line, the logo's
+// charset, which says UTF-8 only of a logo that is). The named fields at
+// boundary values, with the check made again to match them (a writer that
+// got a field wrong), are refused or read safely; those the file vouches
+// for are refused.
 TEST(DamagedPrograms, SecondFormRecord) {
   int variants = 0;
   for (const Base& b : bases()) {
@@ -509,7 +510,7 @@ TEST(DamagedPrograms, SecondFormRecord) {
     } fields[] = {{"length", 0, 4, true},         {"mark", 4, 2, false},     {"form", 6, 2, true},
                   {"line count", 8, 4, true},     {"longest line", 12, 4, false},
                   {"text bytes", 16, 4, true},    {"charset", 20, 1, false}, {"tab width", 21, 1, false},
-                  {"flags", 22, 1, true},         {"reserved", 23, 1, true}};
+                  {"flags", 22, 1, true},         {"logo charset", 23, 1, false}};
     const std::uint64_t size = f.bytes.size();
     for (const auto& field : fields) {
       const std::uint64_t at = f.record + static_cast<std::uint64_t>(field.at);

@@ -1,6 +1,7 @@
 #include "document/logo.h"
 
 #include "document/block_layout.h"
+#include "text/decode.h"
 
 namespace dolv {
 
@@ -27,6 +28,20 @@ Logo parseLogo(std::string_view content) {
     at = next;
   }
   return logo;
+}
+
+int firstNonUtf8Row(const Logo& logo) {
+  int row = 1;
+  for (const LogoRun& run : logo.runs) {
+    std::string_view text = run.text;
+    while (!text.empty()) {
+      const text::CharRead read = text::readChar(Charset::Utf8, text);
+      if (!read.valid) return row;
+      if (read.character == '\n') ++row;
+      text.remove_prefix(static_cast<std::size_t>(read.length));
+    }
+  }
+  return 0;
 }
 
 }  // namespace dolv

@@ -35,4 +35,9 @@ struct Logo {
 // and is not passed here.
 Logo parseLogo(std::string_view content);
 
+// The first row (from 1: the line ends before it, plus one) with a byte of a
+// run's text that starts no UTF-8 character; 0 when every run is valid UTF-8,
+// as a logo of plain ASCII is. Only such a logo may be recorded as UTF-8.
+int firstNonUtf8Row(const Logo& logo);
+
 }  // namespace dolv

@@ -102,6 +102,46 @@ TEST(RecordBlock, RecordsCharsetTabsAndHash) {
   EXPECT_EQ(out, "caf\xE9\n");
 }
 
+// The logo's charset lies in the record, behind the logo: UTF-8 only for a
+// logo that is UTF-8; a logo's bytes that are not are damage, not mojibake.
+TEST(RecordBlock, RecordsTheLogosCharset) {
+  const struct {
+    const char* name;
+    std::string logo;
+    Charset charset;
+    const char* reason;  // nullptr: read
+  } cases[] = {
+      {"UTF-8",
+       std::string("\0\x1F\xE6\x97\xA5 caf\xC3\xA9\0\x9C"
+                   "e\xCC\x81",
+                   16),
+       Charset::Utf8, nullptr},
+      {"code page 437, valid UTF-8 as well",
+       std::string("\0\x07"
+                   "caf\xC3\xA9",
+                   7),
+       Charset::Cp437, nullptr},
+      {"code page 437", std::string("\0\x07\xC9\xCD\xBB", 5), Charset::Cp437, nullptr},
+      {"recorded UTF-8, row 2 is not", std::string("\0\x07ok\n\xC9\xCD", 7), Charset::Utf8,
+       "the logo is recorded as UTF-8, and its row 2 is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentRecord r;
+    r.logoCharset = c.charset;
+    const std::string logoBlock = encodeLogoBlock(c.logo);
+    auto o = open(testing::mzImage(600) + encodeGlyphBlock({}) + logoBlock +
+                  recordProgramTail("text\n", r, 600 + 4 + logoBlock.size()));
+    if (!c.reason) {
+      ASSERT_TRUE(o->result.ok()) << o->result.error();
+      EXPECT_EQ(o->result->logo, c.logo);
+      EXPECT_EQ(o->result->logoCharset, c.charset);
+    } else {
+      EXPECT_EQ(o->result.error(), std::string("the attached document is damaged (") + c.reason + ")");
+    }
+  }
+}
+
 TEST(RecordBlock, LineAtPositionFindsTheLineOfEveryByte) {
   const std::string text = "ab\r\n\ncd\ref";
   auto o = open(program(text));
@@ -162,7 +202,7 @@ TEST(RecordBlock, RefusesWhatItCannotHold) {
        },
        "block 3 is 64 bytes long, the record 60"},
       {"an unknown flag", [](std::string& s) { s[kBlock3 + 22] |= 2; }, "the record's flags are unknown"},
-      {"the byte after the flags", [](std::string& s) { s[kBlock3 + 23] = 1; }, "the record's flags are unknown"},
+      {"an unknown logo charset", [](std::string& s) { s[kBlock3 + 23] = 2; }, "the logo's charset 2 is unknown"},
       {"a hash without its flag", [](std::string& s) { s[kBlock3 + 40] = 1; },
        "the record holds a SHA-256 that its flags do not"},
       // The fields nothing else vouches for.
@@ -173,6 +213,8 @@ TEST(RecordBlock, RefusesWhatItCannotHold) {
       {"the charset UTF-8 read as Latin-1", [](std::string& s) { s[kBlock3 + 20] ^= 2; },
        "the record's check does not match its fields"},
       {"the tab width", [](std::string& s) { s[kBlock3 + 21] ^= 1; }, "the record's check does not match its fields"},
+      {"the logo's charset", [](std::string& s) { s[kBlock3 + 23] ^= 1; },
+       "the record's check does not match its fields"},
       {"the widest line", [](std::string& s) { s[kBlock3 + 12] ^= 0x40; },
        "the record's check does not match its fields"},
       {"the check itself", [](std::string& s) { s[kBlock3 + 59] ^= 0x40; },

@@ -90,6 +90,8 @@ class Console {
   void moveCursor(int row, int column);
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
+  // The last column was written at the cursor: the next character goes to the next row.
+  bool wrapPending() const { return wrapPending_; }
 
   // Prints at the cursor in the current colours, with the control characters
   // and scrolling rules of the console (rows 1 to R-1 scroll, the last row

@@ -253,6 +253,36 @@ check "logo runs (the closing \\c07 left out)" grep -qx 'logo runs=2 problem=0' 
 check "glyphs" grep -qx 'glyphs=1 trailer=3' info.txt
 ./logo > logo.out
 check "text after logo" cmp -s logo.out lf.txt
+# How the logo is read, said in one note and recorded: UTF-8 when its runs
+# are valid UTF-8 beyond ASCII (its attribute bytes are no part of that),
+# else code page 437; with --cp437 a UTF-8 logo is written in code page 437.
+logo_read() {  # logo_read NAME LOGO-PRINTF CHARSET TEXT-PRINTF NOTE [ATTACH-OPTION...]
+  l_name=$1 l_charset=$3 l_text=$4 l_note=$5
+  printf "$2" > "l-$l_name.txt"
+  shift 5
+  expect_status 0 "logo $l_name" "$attach" --viewer "$viewer" "$@" --logo "l-$l_name.txt" lf.txt -o "l-$l_name"
+  check "logo $l_name: note [$(tail -n 1 err.txt)]" [ "$(tail -n 1 err.txt)" = "dolv-attach: l-$l_name.txt: $l_note" ]
+  ./"l-$l_name" --info > info.txt
+  check "logo $l_name: $(grep 'logo charset' info.txt)" grep -Fqx "logo charset=$l_charset text=[$(printf "$l_text")]" info.txt
+  ./"l-$l_name" > logo.out
+  check "logo $l_name: the text after it" cmp -s logo.out lf.txt
+}
+logo_read utf8 '\\c1FWelcome \\c9Ecolour\\c07 \346\227\245\346\234\254 caf\303\251\nsecond\n' 1 \
+  'Welcome colour \346\227\245\346\234\254 caf\303\251\\x0Asecond' 'the logo is read as UTF-8'
+logo_read cp437 '\\c07\311\315\273\n\\c1Fcaf\202\n' 0 '\311\315\273\\x0Acaf\202' \
+  'the logo is read as code page 437 (line 1 is not UTF-8)'
+logo_read utf8-and-a-byte '\\c07caf\303\251\n\\xDB\n' 0 'caf\303\251\\x0A\333' \
+  'the logo is read as code page 437 (line 2 is not UTF-8)'
+logo_read ascii '\\c07plain \\x01\n' 0 'plain \\x01' 'the logo is read as code page 437 (it is plain ASCII)'
+logo_read cp437-option '\\c07caf\303\251\n\346\227\245\\c1Fe\314\201\n' 0 'caf\202\\x0A?e' \
+  "the logo's UTF-8 is written in code page 437 (1 as \"?\")" --cp437
+# Written in code page 437, a last run that held only a combining accent
+# goes with its colour setting; one that is all the logo is refused.
+logo_read cp437-option-accent '\\c07x\\c00\314\201' 0 'x' "the logo's UTF-8 is written in code page 437" --cp437
+printf '\\c00\314\201' > accent.txt
+expect_status 1 "logo of an accent alone in code page 437" "$attach" --viewer "$viewer" --cp437 --logo accent.txt lf.txt -o x
+err_is "logo of an accent alone in code page 437" \
+  "dolv-attach: accent.txt: the logo in code page 437 is a colour setting \\c00 and no text, which cannot be shown"
 printf 'no colour first\n' > badlogo.txt
 expect_status 1 "bad logo" "$attach" --viewer "$viewer" --logo badlogo.txt lf.txt -o x
 err_is "bad logo" "dolv-attach: badlogo.txt: line 1: a logo starts with a colour setting \\cHH"

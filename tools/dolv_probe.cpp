@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
     if (!blocks->logo.empty()) {
       Logo logo = parseLogo(blocks->logo);
       std::printf("logo runs=%zu problem=%d\n", logo.runs.size(), static_cast<int>(logo.problem));
+      std::string text;
+      for (const LogoRun& run : logo.runs)
+        for (char c : run.text) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+          text += static_cast<unsigned char>(c) < 0x20 ? std::string(escaped) : std::string(1, c);
+        }
+      std::printf("logo charset=%d text=[%s]\n", static_cast<int>(blocks->logoCharset), text.c_str());
     }
     for (int i = 1; i <= doc.lineCount && i <= 3; ++i)
       std::printf("line %d=[%s]\n", i, readStretch(doc, lineStart(doc, i), lineLength(doc, i)).c_str());

@@ -28,7 +28,7 @@ struct FileCloser {
 }  // namespace
 
 Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::optional<Charset> charset, int tabWidth,
-                                const std::string& name) {
+                                Charset logoCharset, const std::string& name) {
   const std::uint64_t blockAt = out.size();
   if (auto kept = out.reserve(layout::kRecordHeaderBytes); !kept) return fail(kept.error());
   const std::uint64_t textAt = out.size();
@@ -145,6 +145,7 @@ Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::o
   StreamedText s;
   s.record.charset = charset.value_or(survey.likelyCharset());
   s.record.tabWidth = tabWidth;
+  s.record.logoCharset = logoCharset;
   s.record.lineCount = static_cast<std::int32_t>(ends.lines());
   s.record.textBytes = static_cast<std::uint32_t>(written);
   s.record.hasHash = true;

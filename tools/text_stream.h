@@ -29,9 +29,10 @@ using NextPiece = std::function<Result<std::size_t>(char* buffer, std::size_t si
 
 // Appends the second form's block, the text that `next` gives and its index
 // to `out`. The charset is `charset`, or when none is given the one the text
-// looks like (CharsetSurvey); the record keeps `tabWidth`. Fails with "line
-// N: ..." past the format's limits; `name` begins every reason.
+// looks like (CharsetSurvey); the record keeps `tabWidth` and the logo's
+// charset. Fails with "line N: ..." past the format's limits; `name` begins
+// every reason.
 Result<StreamedText> streamText(AtomicOutput& out, const NextPiece& next, std::optional<Charset> charset, int tabWidth,
-                                const std::string& name);
+                                Charset logoCharset, const std::string& name);
 
 }  // namespace dolv
