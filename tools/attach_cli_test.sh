@@ -60,6 +60,7 @@ kept cyrillic '\320\234\320\276\321\201\320\272\320\262\320\260\n' 1 'the widest
 kept cjk-emoji '\346\227\245\346\234\254 \360\237\230\200!\n' 1 'the widest 8 columns'
 kept combining 'Cafe\314\201\n' 1 'the widest 4 columns'
 kept invalid-in-utf8 'Fran\347ois\n' 2 'of Windows-1252,'
+kept utf8-stray '\316\221\316\270\316\256\316\275\316\261\nFran\347ois\n' 1 'line 2 is the first with a byte that is not UTF-8'
 kept told-utf8 'ok\nFran\347ois\n' 1 'line 2 is the first with a byte that is not UTF-8' --charset=utf-8
 kept cp1252 'caf\351 \223quoted\224 \200\n' 2 'the widest 15 columns'
 kept cp1252-undefined 'a\nb\201\n' 2 'line 2 is the first with a byte that is not Windows-1252'

@@ -78,7 +78,8 @@ The text is attached as it is: every byte, tab and line end (CR LF, LF, CR
 alone, or a mix) stays, and the program records the text's character set,
 its tab width and its SHA-256 (OUTPUT --info shows them, OUTPUT --verify
 checks the text against its hash). Without --charset the set is UTF-8 when
-the text is valid UTF-8 (plain ASCII included); otherwise code page 437 when
+the text is UTF-8 (plain ASCII included, and a UTF-8 text with a few stray
+bytes of another set); otherwise code page 437 when
 it looks like a PC text (box-drawing and block bytes in runs, or the control
 bytes a PC text uses as symbols), else Windows-1252. One line on standard
 error says what was recorded, and names the first line with a byte that is

@@ -57,7 +57,7 @@ void CharsetSurvey::add(std::string_view piece) {
       if (i >= n) break;
     }
     const unsigned char b = p[i++];
-    if (validUtf8_) utf8Byte(b);
+    utf8Byte(b);
     if (b >= 0xB0 && b <= 0xDF) {
       ++boxRun_;
     } else {
@@ -83,13 +83,16 @@ void CharsetSurvey::add(std::string_view piece) {
 void CharsetSurvey::utf8Byte(unsigned char b) {
   if (need_ > 0) {
     if (b >= low_ && b <= high_) {
-      --need_;
       low_ = 0x80;
       high_ = 0xBF;
+      if (--need_ == 0) ++utf8Characters_;
       return;
     }
+    // The character is cut short: its bytes so far do not read as UTF-8,
+    // and this byte starts again.
+    ++invalidBytes_;
     validUtf8_ = false;
-    return;
+    need_ = 0;
   }
   if (b < 0x80) return;
   low_ = 0x80;
@@ -105,12 +108,16 @@ void CharsetSurvey::utf8Byte(unsigned char b) {
     if (b == 0xF0) low_ = 0x90;
     if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
   } else {
+    ++invalidBytes_;
     validUtf8_ = false;
   }
 }
 
 void CharsetSurvey::finish() {
-  if (need_ > 0) validUtf8_ = false;  // cut in the middle of a character
+  if (need_ > 0) {  // cut in the middle of a character
+    validUtf8_ = false;
+    ++invalidBytes_;
+  }
   need_ = 0;
   if (boxRun_ >= 3) ++boxRuns_;
   boxRun_ = 0;
@@ -123,7 +130,10 @@ void CharsetSurvey::finish() {
 }
 
 Charset CharsetSurvey::likelyCharset() const {
-  if (validUtf8_) return Charset::Utf8;
+  // A UTF-8 text with a stray byte of another set (a Latin-1 letter pasted
+  // in) is still UTF-8: the stray byte shows in its visible form. The bytes
+  // B0-DF of its characters are no sign of a PC text.
+  if (validUtf8_ || utf8Characters_ > invalidBytes_) return Charset::Utf8;
   return looksLikePcText() ? Charset::Cp437 : Charset::Cp1252;
 }
 

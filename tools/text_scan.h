@@ -50,6 +50,8 @@ class CharsetSurvey {
   bool lineOpen_ = false;       // bytes after the last line end
   bool lastWasCr_ = false;
   bool validUtf8_ = true;
+  std::int64_t utf8Characters_ = 0;  // characters of more than one byte read as UTF-8
+  std::int64_t invalidBytes_ = 0;    // bytes that do not read as UTF-8
   int need_ = 0;                            // continuation bytes still expected
   unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
   int boxRun_ = 0;

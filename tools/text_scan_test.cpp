@@ -35,6 +35,11 @@ TEST(CharsetSurvey, TellsTheCharsetByTheText) {
       {"PC symbols with a high byte", "\x03 love \x10 \x84\n", Charset::Cp437},
       {"PC symbols in ASCII stay UTF-8", "\x03 love \x10\n", Charset::Utf8},
       {"form feeds and escapes are no PC symbols", "page\x0C\x1B[1m\xE9\n", Charset::Cp1252},
+      // More characters read as UTF-8 than bytes that do not: UTF-8 with a
+      // stray byte, even where its Greek reads as runs of B0-DF.
+      {"UTF-8 Greek with a stray Latin-1 byte",
+       "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 Fran\xE7ois\n", Charset::Utf8},
+      {"as many stray bytes as characters", "caf\xC3\xA9 Fran\xE7ois\n", Charset::Cp1252},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {1, 2, 7, 4096}) {
