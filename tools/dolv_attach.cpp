@@ -99,11 +99,13 @@ standard error for each kind of change:
   - CR LF, LF and CR all end lines; a text that mixes them gets the one it
     uses most for all.
 
-Logo file: the text of the screen, code page 437. \cHH (two hex digits)
-starts text in attribute HH (low digit foreground, high digit background, bit
-7 blink) and must come first; \xHH is the byte HH; \\ is a backslash. Each
-line of the file is one row of the screen; colour settings at its end with
-no text after them are left out.
+Logo file: the text of the screen, in UTF-8 (valid UTF-8 with characters
+outside ASCII shows as its characters; with --cp437 it is written in code
+page 437) or else in code page 437, as one line on standard error says.
+\cHH (two hex digits) starts text in attribute HH (low digit foreground, high
+digit background, bit 7 blink) and must come first; \xHH is the byte HH; \\
+is a backslash. Each line of the file is one row of the screen; colour
+settings at its end with no text after them are left out.
 
 Glyph file: ';' lines are comments.
   trailer 32 221 222 224 32   the text that shows the glyphs (decimal codes)
