@@ -89,7 +89,7 @@ std::uint8_t otherFoundAttribute(std::uint8_t text, std::uint8_t found) {
 
 namespace {
 
-Cell cellOf(const LaidCell& laid, std::uint8_t attribute) {
+[[gnu::always_inline]] inline Cell cellOf(const LaidCell& laid, std::uint8_t attribute) {
   Cell cell;
   cell.character = laid.character;
   cell.marks[0] = laid.marks[0];
