@@ -289,58 +289,6 @@ void printRecord(const std::string& textFile, const StreamedText& r, bool chosen
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// How the logo's bytes are to be read, and the one note that says so: as
-// UTF-8 when every run is valid UTF-8 and one holds a character outside
-// ASCII, so it shows as its author wrote it; else as code page 437, as every
-// logo of the first version. With --cp437 a UTF-8 logo is written in code
-// page 437, as the text and the title are.
-struct LogoReading {
-  Charset charset = Charset::Cp437;
-  std::string note;
-};
-
-Result<LogoReading> readLogo(std::string& logo, bool cp437) {
-  Logo parsed = parseLogo(logo);
-  const bool ascii = std::all_of(parsed.runs.begin(), parsed.runs.end(), [](const LogoRun& run) {
-    return std::all_of(run.text.begin(), run.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  });
-  if (ascii) return LogoReading{Charset::Cp437, "the logo is read as code page 437 (it is plain ASCII)"};
-  if (const int row = firstNonUtf8Row(parsed); row > 0)
-    return LogoReading{Charset::Cp437,
-                       "the logo is read as code page 437 (line " + std::to_string(row) + " is not UTF-8)"};
-  if (!cp437) return LogoReading{Charset::Utf8, "the logo is read as UTF-8"};
-  std::int64_t unknown = 0;
-  for (LogoRun& run : parsed.runs) {
-    std::string converted;
-    for (std::string_view text = run.text; !text.empty();) {
-      const text::CharRead read = text::readChar(Charset::Utf8, text);
-      if (read.character < 0x80) {  // ASCII, the line ends included, stays
-        converted += text.front();
-        text.remove_prefix(1);
-        continue;
-      }
-      text.remove_prefix(static_cast<std::size_t>(read.length));
-      const Cp437Form form = cp437Form(read.character);
-      unknown += form.kind == Cp437Form::Unknown ? 1 : 0;
-      converted += form.text;
-    }
-    run.text = std::move(converted);
-  }
-  // A run whose characters were all dropped (combining accents) at the end
-  // changes nothing: its colour setting goes, as the logo file's own would.
-  while (parsed.runs.size() > 1 && parsed.runs.back().text.empty()) parsed.runs.pop_back();
-  if (parsed.runs.back().text.empty() && parsed.runs.back().attribute == 0)
-    return fail("the logo in code page 437 is a colour setting \\c00 and no text, which cannot be shown");
-  logo.clear();
-  for (const LogoRun& run : parsed.runs) {
-    logo += static_cast<char>(layout::kLogoRunMark);
-    logo += static_cast<char>(run.attribute);
-    logo += run.text;
-  }
-  return LogoReading{Charset::Cp437, "the logo's UTF-8 is written in code page 437" +
-                                         (unknown > 0 ? " (" + std::to_string(unknown) + " as \"?\")" : std::string())};
-}
-
 Result<int> parseTabs(const std::string& value) {
   if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
       std::stoi(value) > kMaxTabWidth)

@@ -1,7 +1,8 @@
 // The two text formats dolv-attach reads for the optional blocks, so that a
 // logo or a glyph set can be written in any editor.
 //
-// Logo file: text as it is to appear, in code page 437. "\cHH" (two hex
+// Logo file: text as it is to appear, in code page 437 or UTF-8 (readLogo
+// tells which). "\cHH" (two hex
 // digits) starts a new run written in attribute HH (bits 0-3 foreground, 4-6
 // background, 7 blink) and must come first; "\xHH" is the byte HH (not 00);
 // "\\" is a backslash. Each line end becomes one LF, so each line of the file
@@ -20,6 +21,7 @@
 
 #include "document/glyph_block.h"
 #include "platform/result.h"
+#include "text/charset.h"
 
 namespace dolv {
 
@@ -27,5 +29,17 @@ namespace dolv {
 Result<std::string> parseLogoText(std::string_view text);
 // The glyph block; fails with "line N: reason".
 Result<GlyphBlock> parseGlyphText(std::string_view text);
+
+// How a logo's bytes are to be read, and the one note that says so: as
+// UTF-8 when every run is valid UTF-8 and one holds a character outside
+// ASCII, so it shows as its author wrote it; else as code page 437, as every
+// logo of the first version. With `cp437` a UTF-8 logo (the logo block
+// content, as parseLogoText makes it) is written in code page 437, as the
+// text and the title are.
+struct LogoReading {
+  Charset charset = Charset::Cp437;
+  std::string note;
+};
+Result<LogoReading> readLogo(std::string& logo, bool cp437);
 
 }  // namespace dolv
