@@ -2,11 +2,10 @@
 // logo or a glyph set can be written in any editor.
 //
 // Logo file: text as it is to appear, in code page 437 or UTF-8 (readLogo
-// tells which). "\cHH" (two hex
-// digits) starts a new run written in attribute HH (bits 0-3 foreground, 4-6
-// background, 7 blink) and must come first; "\xHH" is the byte HH (not 00);
-// "\\" is a backslash. Each line end becomes one LF, so each line of the file
-// is one row of the screen; the last line's end is dropped, so a 24-line logo
+// tells which). "\cHH" (two hex digits) starts a new run written in
+// attribute HH (bits 0-3 foreground, 4-6 background, 7 blink) and must come
+// first; "\xHH" is the byte HH (not 00); "\\" is a backslash. Each line end
+// becomes one LF, so each line of the file is one row of the screen; the last line's end is dropped, so a 24-line logo
 // does not scroll the screen. Colour settings at the end that no text
 // follows are dropped (all but the first): what is written, the viewer shows.
 //
