@@ -5,9 +5,10 @@
 // tells which). "\cHH" (two hex digits) starts a new run written in
 // attribute HH (bits 0-3 foreground, 4-6 background, 7 blink) and must come
 // first; "\xHH" is the byte HH (not 00); "\\" is a backslash. Each line end
-// becomes one LF, so each line of the file is one row of the screen; the last line's end is dropped, so a 24-line logo
-// does not scroll the screen. Colour settings at the end that no text
-// follows are dropped (all but the first): what is written, the viewer shows.
+// becomes one LF, so each line of the file is one row of the screen; the
+// last line's end is dropped, so a 24-line logo does not scroll the screen.
+// Colour settings at the end that no text follows are dropped (all but the
+// first): what is written, the viewer shows.
 //
 // Glyph file: lines starting with ';' and blank lines are skipped.
 //   trailer CODE...    the glyph trailer, as decimal character codes
