@@ -638,7 +638,7 @@ TEST(FrameWriter, JoinedEmojiSequenceLeavesNoStaleCells) {
       Cell* cells = &s.cells[row * 80];
       cells[0] = Cell{U'A', 0x17};
       for (int k = 0; k < 3; ++k) {
-        cells[1 + 2 * k] = Cell{family[static_cast<std::size_t>(2 * k)], 0x17, 2};
+        cells[1 + 2 * k] = Cell{family[2 * static_cast<std::size_t>(k)], 0x17, 2};
         if (k < 2) cells[1 + 2 * k].marks[0] = U'\u200D';
         cells[2 + 2 * k] = rightHalf(0x17);
       }
