@@ -135,6 +135,12 @@ void FrameWriter::startFresh(const Frame& f, std::string& out) {
   exactCells_.assign(cells, Cell{U' ', static_cast<std::uint8_t>(fill)});
   row_ = column_ = 0;
   std::fill(exact_.begin(), exact_.end(), fill <= 0xFF);  // every row as noteBlankRow leaves it
+  // Every row now holds the same blanks: their hash, for the first frame's
+  // scroll search, is found once.
+  if (fill <= 0xFF) {
+    std::fill(held_.begin(), held_.end(), shownRowHash(0, 0));
+    std::fill(heldKnown_.begin(), heldKnown_.end(), std::uint8_t{1});
+  }
 }
 
 // True when row `row` of the terminal is known to hold the frame's row as
