@@ -183,9 +183,13 @@ bool FrameWriter::clearTextRows(const Frame& f, std::string& out) {
   for (int t = top; t <= bottom; ++t) {
     const Cell& last = frameRow(f, t)[width_ - 1];
     if (last.character != U' ' || last.attribute != fill) continue;
-    // Mostly different: fewer than half of its cells are there already.
+    // Mostly different: fewer than half of its cells are there already. A
+    // row known exactly is compared as frame cells.
+    const Cell* exact = exact_[static_cast<std::size_t>(t)] ? exactRow(t) : nullptr;
+    const Cell* row = frameRow(f, t);
     int same = 0;
-    for (int c = 0; c < width_ && same < width_ / 2; ++c) same += sameCell(f, t, c);
+    for (int c = 0; c < width_ && same < width_ / 2; ++c)
+      same += exact ? dolv::sameCell(exact[c], row[c]) : sameCell(f, t, c);
     if (same < width_ / 2) ++rewritten;
   }
   if (rewritten * 2 < bottom - top + 1) return false;
