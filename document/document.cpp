@@ -102,13 +102,19 @@ std::string lineIndexFault(const std::uint32_t* entries, std::int32_t n, std::in
   // entries at a time (GCC and clang make these the target's vector
   // instructions, SSE2 on x86-64), without a branch.
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using SignedLanes = std::int32_t __attribute__((vector_size(16)));
   Lanes badLanes{}, anyLanes{}, allLanes = ~Lanes{};
   std::int32_t k = 1;
   for (; k + 3 <= n; k += 4) {
     Lanes e, previous;
     std::memcpy(&e, entries + k, sizeof e);
     std::memcpy(&previous, entries + k - 1, sizeof previous);
-    badLanes |= (Lanes)((e & kOffsetBits) < (previous & kOffsetBits) + 1 + (e >> 31));
+    // Both offsets lie below 2^31, so their difference less the line end's
+    // extra byte fits a signed 32-bit lane, and one signed comparison
+    // (which SSE2 has) finds a line too short.
+    const SignedLanes step =
+        (SignedLanes)(e & kOffsetBits) - (SignedLanes)(previous & kOffsetBits) - (SignedLanes)(e >> 31);
+    badLanes |= (Lanes)(step < 1);
     anyLanes |= e;
     allLanes &= e;
   }
