@@ -91,7 +91,8 @@ bool runCommand(Viewer& v, int code) {
   ViewState& view = v.view;
   const Document& doc = v.document;
   const std::int32_t longest = doc.longestLine;
-  // The spec's 80 and 79 are the text area's width and one less.
+  // The first version compared with 80 and 79, its screen's width and one
+  // less; here that is the text area's width.
   const std::int64_t width = textWidth(v.console);
   // The page is what the user sees: on a terminal shorter than the screen,
   // less than pageLines.

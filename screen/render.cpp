@@ -165,7 +165,7 @@ void redrawScreen(Console& console, RenderInputs& in) {
   values[count++] = std::int64_t{view.wrap ? 1 : view.leftColumn};
   values[count++] = std::int64_t{doc.longestLine};
   const std::span<const FormatValue> shown(values, count);
-  // The template as printed: the spec's, or one fitted to the row.
+  // The template as printed: the run's own, or one fitted to the row.
   FittedStatus fitted;
   std::string_view printed = in.run.statusTemplate;
   const bool plainStatus = statusFits(printed, shown, width);
