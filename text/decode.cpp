@@ -45,6 +45,22 @@ int utf8Form(std::string_view bytes, char32_t* value) {
 
 }  // namespace
 
+Utf8Lead utf8Lead(unsigned char b) {
+  Utf8Lead lead{-1, 0x80, 0xBF};
+  if (b >= 0xC2 && b <= 0xDF) {
+    lead.continuations = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    lead.continuations = 2;
+    if (b == 0xE0) lead.low = 0xA0;   // no overlong forms
+    if (b == 0xED) lead.high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    lead.continuations = 3;
+    if (b == 0xF0) lead.low = 0x90;
+    if (b == 0xF4) lead.high = 0x8F;  // nothing past U+10FFFF
+  }
+  return lead;
+}
+
 CharRead readChar(Charset charset, std::string_view bytes) {
   const auto b = static_cast<unsigned char>(bytes[0]);
   if (b < 0x80) return {b, 1, true};

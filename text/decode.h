@@ -34,6 +34,17 @@ bool appendInCharset(Charset charset, char32_t character, std::string& out);
 // character that may still come.
 char32_t decodeUtf8(std::string_view bytes, std::size_t* length, bool* complete);
 
+// What a byte of 80 or above asks of the bytes after it in valid UTF-8, for
+// checks that see a text a byte at a time: how many continuation bytes must
+// follow (-1 when the byte starts no form) and the range the first of them
+// must lie in (the later ones lie in 80-BF), which leaves out overlong forms,
+// surrogates and codes above U+10FFFF.
+struct Utf8Lead {
+  int continuations;
+  unsigned char low, high;
+};
+Utf8Lead utf8Lead(unsigned char byte);
+
 // The Unicode character of a Windows-1252 byte, or 0 for the five bytes the
 // code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 char32_t cp1252ToUnicode(unsigned char byte);

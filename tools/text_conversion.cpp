@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/cp437.h"
+#include "text/decode.h"
 
 namespace dolv {
 namespace {
@@ -137,21 +138,13 @@ void TextSurvey::add(std::string_view piece) {
       ++tabs_;
     } else if (b >= 0x80) {
       nonAscii_ = true;
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (b >= 0xC2 && b <= 0xDF) {
-        need_ = 1;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        need_ = 2;
-        if (b == 0xE0) low_ = 0xA0;   // no overlong forms
-        if (b == 0xED) high_ = 0x9F;  // no surrogates
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        need_ = 3;
-        if (b == 0xF0) low_ = 0x90;
-        if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
-      } else {
+      const text::Utf8Lead lead = text::utf8Lead(b);
+      low_ = lead.low;
+      high_ = lead.high;
+      if (lead.continuations > 0)
+        need_ = lead.continuations;
+      else
         validUtf8_ = false;
-      }
     }
   }
   if (n > 0) openLine_ = p[n - 1] != '\n' && p[n - 1] != '\r';

@@ -95,18 +95,11 @@ void CharsetSurvey::utf8Byte(unsigned char b) {
     need_ = 0;
   }
   if (b < 0x80) return;
-  low_ = 0x80;
-  high_ = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need_ = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need_ = 2;
-    if (b == 0xE0) low_ = 0xA0;   // no overlong forms
-    if (b == 0xED) high_ = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need_ = 3;
-    if (b == 0xF0) low_ = 0x90;
-    if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
+  const text::Utf8Lead lead = text::utf8Lead(b);
+  low_ = lead.low;
+  high_ = lead.high;
+  if (lead.continuations > 0) {
+    need_ = lead.continuations;
   } else {
     ++invalidBytes_;
     validUtf8_ = false;
